@@ -1,0 +1,160 @@
+#include "app/batch.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "job/casewright_doc.h"
+
+namespace {
+
+class BatchFrontEnd : public IReportFrontEnd {
+public:
+    BatchFrontEnd(IncidentData incident, std::ostream& out, std::ostream& err)
+        : Incident(std::move(incident)), Out(out), Err(err) {}
+
+    void ShowStatus(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Out << text << std::endl;
+    }
+    void ShowMessage(const std::string& text, MessageIcon icon) override {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Err << (icon == MessageIcon::Error ? "casewright: error: " : "casewright: ") << text << std::endl;
+    }
+    const IncidentData* GetIncidentData() override { return &Incident; }
+
+private:
+    IncidentData Incident;
+    std::ostream& Out;
+    std::ostream& Err;
+    std::mutex Mutex;
+};
+
+// The form hands a description over with CR LF between its lines.
+std::string ToFormLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    while (out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0) out.resize(out.size() - 2);
+    return out;
+}
+
+}  // namespace
+
+BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
+    BatchOptions options;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        auto takeValue = [&](const char* name, std::string& into) {
+            const std::string prefix = std::string(name) + "=";
+            if (arg.compare(0, prefix.size(), prefix) == 0) {
+                into = arg.substr(prefix.size());
+                return true;
+            }
+            if (arg != name) return false;
+            if (i + 1 >= arguments.size()) {
+                options.Error = std::string(name) + " needs a value";
+                return true;
+            }
+            into = arguments[++i];
+            return true;
+        };
+        if (arg == "--batch") options.Batch = true;
+        else if (arg == "--help" || arg == "-h" || arg == "/?") options.Help = true;
+        else if (arg == "--version") options.Version = true;
+        else if (arg == "--split") options.Split = true;
+        else if (takeValue("--description-file", options.DescriptionFile)) {}
+        else if (takeValue("--description", options.Description)) options.HaveDescription = true;
+        else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) options.Error = "unknown option " + arg;
+        else rest.push_back(arg);
+    }
+    if (options.Error.empty() && !options.Batch && (options.Split || options.HaveDescription || !options.DescriptionFile.empty()))
+        options.Error = "--description, --description-file and --split belong to --batch";
+    if (options.Error.empty() && options.HaveDescription && !options.DescriptionFile.empty())
+        options.Error = "give either --description or --description-file, not both";
+    arguments = std::move(rest);
+    return options;
+}
+
+int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostream& out, std::ostream& err) {
+    if (!app.DocumentArguments.empty()) {
+        err << "casewright: unexpected argument " << app.DocumentArguments.front()
+            << " (flags are written /d=DD.MM.YYYY /t=H:M:S /e=CODE)" << std::endl;
+        return 2;
+    }
+    IncidentData incident;
+    incident.Date = app.InitialDate;
+    incident.Time = app.InitialTime;
+    incident.ErrorCode = app.InitialErrorCode;
+    std::string description = options.Description;
+    if (!options.DescriptionFile.empty()) {
+        std::ostringstream text;
+        if (options.DescriptionFile == "-") {
+            text << std::cin.rdbuf();
+        } else {
+            std::ifstream in(options.DescriptionFile, std::ios::binary);
+            if (!in) {
+                err << "casewright: cannot read the description file " << options.DescriptionFile << std::endl;
+                return 2;
+            }
+            text << in.rdbuf();
+        }
+        description = text.str();
+    }
+    incident.Description = ToFormLineEnds(description);
+
+    // The form's own checks, in the form's order (blanks count as text).
+    if (incident.ErrorCode.empty()) {
+        err << "Please enter an Error Code!" << std::endl;
+        return 2;
+    }
+    if (incident.Description.empty()) {
+        err << "Please enter a Problem Description!" << std::endl;
+        return 2;
+    }
+
+    BatchFrontEnd frontEnd(std::move(incident), out, err);
+    CCasewrightDoc document(&frontEnd);
+    if (!document.StartReport(options.Split)) {
+        err << "casewright: the report job could not be started" << std::endl;
+        return 1;
+    }
+    while (!document.IsReportDone()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    document.StopReport();
+    return document.DidLastArchiveFail() ? 1 : 0;
+}
+
+std::string UsageText(const std::string& programName) {
+    std::ostringstream s;
+    s << "Usage:\n"
+      << "  " << programName << " [/d=DD.MM.YYYY] [/t=H:M:S] [/e=CODE]\n"
+      << "      Opens the Casewright window with the incident's date, time and error\n"
+      << "      code filled in; the operator types the description and presses\n"
+      << "      \"Create Report\".\n"
+      << "  " << programName << " --batch (--description TEXT | --description-file FILE)\n"
+      << "      [/d=DD.MM.YYYY] [/t=H:M:S] [/e=CODE] [--split]\n"
+      << "      Makes one incident report without a window, in the current directory,\n"
+      << "      with Report.ini from there. Status texts go to standard output, messages\n"
+      << "      to standard error. FILE \"-\" reads standard input. --split writes the\n"
+      << "      archive in volumes of 1,440,000 bytes.\n"
+      << "      Exit status: 0 archive made, 1 archive stage failed, 2 bad input.\n"
+      << "  " << programName << " --help | --version\n"
+      << "\nFlags may also be written with \"-\" (-d=15.03.2004). Without /d= and /t= the\n"
+      << "report takes the current date and time.\n";
+    return s.str();
+}

@@ -1,0 +1,31 @@
+// The batch front end: one report from the command line, with no window.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/casewright_app.h"
+
+struct BatchOptions {
+    bool Batch = false;
+    bool Help = false;
+    bool Version = false;
+    bool Split = false;
+    bool HaveDescription = false;
+    std::string Description;
+    std::string DescriptionFile;   // "-" is standard input
+    std::string Error;             // a usage error, empty when the line is fine
+};
+
+// Takes the long options (--batch, --description, --description-file, --split,
+// --help, --version) out of arguments; what is left goes to the flag parser.
+BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments);
+
+// Runs one report in the current directory as the window would, printing every
+// status text on out and every message on err. Exit status: 0 when the archive
+// was made, 1 when the archive stage failed, 2 for bad input.
+int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostream& out, std::ostream& err);
+
+// The text of --help.
+std::string UsageText(const std::string& programName);

@@ -1,0 +1,41 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/batch.h"
+#include "app/casewright_app.h"
+#include "app/command_line.h"
+#include "ui/desktop.h"
+
+int main(int argc, char** argv) {
+    CCasewrightApp app;   // first, so that the start values are the start time
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const BatchOptions options = ExtractBatchOptions(arguments);
+    if (!options.Error.empty()) {
+        std::cerr << "casewright: " << options.Error << "\n\n" << UsageText("casewright");
+        return 2;
+    }
+    if (options.Help) {
+        std::cout << UsageText("casewright");
+        return 0;
+    }
+    if (options.Version) {
+        std::cout << kVersionText << std::endl;
+        return 0;
+    }
+
+    CCasewrightCommandLineInfo commandLine(app);
+    commandLine.ParseCommandLine(arguments);
+
+    if (options.Batch) return RunBatch(app, options, std::cout, std::cerr);
+
+    if (!app.DocumentArguments.empty()) {
+        std::cerr << "casewright: cannot open \"" << app.DocumentArguments.front()
+                  << "\": Casewright has no documents to open. Flags are written "
+                     "/d=DD.MM.YYYY /t=H:M:S /e=CODE; see casewright --help."
+                  << std::endl;
+        return 2;
+    }
+    return RunDesktop(app, argc, argv);
+}

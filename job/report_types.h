@@ -1,0 +1,45 @@
+// Data the report stages share: the operator's input, the site settings and
+// the way the stages talk to whatever front end runs them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// The operator's input, held by the form and read by the stages while a job runs.
+struct IncidentData {
+    platform::CalendarTime Date = 0;   // only its local date part is used
+    platform::CalendarTime Time = 0;   // only its local time of day is used
+    std::string ErrorCode;
+    std::string Description;           // lines separated by CR LF
+};
+
+// What Report.ini says, read anew at the start of every report.
+struct ReportSettings {
+    std::vector<std::string> InfoDirs;
+    std::vector<std::string> AddDirs;
+    std::vector<std::string> AddFiles;
+    std::string ReportsDir;
+    std::string SystemIntegrationRegistryPath;
+    std::int32_t AutoCloseAfterReportCompletion = 0;
+};
+
+enum class MessageIcon { None, Error };
+
+// The front end (desktop window, batch run, test) as the job's worker thread
+// sees it. Every call comes from the worker thread and is synchronous: it
+// returns once the front end has shown the text (ShowStatus) or the operator
+// has closed the box (ShowMessage). An implementation must never block for
+// ever once its window is gone: it then drops the text and returns.
+class IReportFrontEnd {
+public:
+    virtual ~IReportFrontEnd() = default;
+    // Status text for the first pane of the status bar.
+    virtual void ShowStatus(const std::string& text) = 0;
+    // Modal message box, titled with the application's name, with an OK button.
+    virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
+    // The form's input, or nullptr when there is no form.
+    virtual const IncidentData* GetIncidentData() = 0;
+};

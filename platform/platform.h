@@ -1,0 +1,253 @@
+// The operating-system services that the report logic uses.
+//
+// Everything the settings, job, archive, incident, directory and system
+// inventory code needs from the operating system goes through this header.
+// There is one implementation per operating system (platform/linux,
+// platform/win32) plus the OS-free helpers in platform/common. Nothing here
+// knows about the user interface.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Calendar time: seconds since 1970-01-01 00:00 UTC, 64 bits wide.
+// ---------------------------------------------------------------------------
+using CalendarTime = std::int64_t;
+
+// The value the runtime's mktime gives for a date it cannot represent.
+constexpr CalendarTime kInvalidTime = -1;
+
+CalendarTime Now();
+
+// Local broken-down time of t (the C library's rules, TZ honoured).
+// False when t cannot be converted.
+bool LocalTime(CalendarTime t, std::tm& out);
+
+// mktime on a copy of fields with tm_isdst = -1, so that the local rules
+// decide daylight saving. Out-of-range fields are carried by the calendar
+// arithmetic. Returns kInvalidTime when the date cannot be represented.
+CalendarTime MakeLocalTime(const std::tm& fields);
+
+// strftime with the English names of the "C" locale, whatever locale the
+// process runs in. Supports %a %A %b %B %d %H %I %j %m %M %p %S %y %Y %%.
+// Anything else is copied as it stands. The result is cut to maxLength bytes
+// (the size of the caller's buffer minus its terminating zero); a result that
+// would not fit gives an empty text, as strftime does.
+std::string FormatTime(const char* pattern, const std::tm& fields, std::size_t maxLength = 127);
+
+// ---------------------------------------------------------------------------
+// Paths
+// ---------------------------------------------------------------------------
+// The separator the platform joins path parts with ('\\' on Windows, '/' on
+// Linux). In configured values both '\\' and '/' are accepted as separators.
+extern const char kPathSeparator;
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The current working directory, or an empty text when it cannot be read or
+// is longer than maxLength characters.
+std::string CurrentDirectory(std::size_t maxLength = 255);
+
+// ---------------------------------------------------------------------------
+// Directory search
+// ---------------------------------------------------------------------------
+constexpr std::uint32_t kAttrReadOnly = 0x01;
+constexpr std::uint32_t kAttrHidden = 0x02;
+constexpr std::uint32_t kAttrSystem = 0x04;
+constexpr std::uint32_t kAttrDirectory = 0x10;
+constexpr std::uint32_t kAttrArchive = 0x20;
+constexpr std::uint32_t kAttrNormal = 0x80;
+
+// One entry of a directory search, times already converted to calendar time
+// of the local wall clock (0 when a conversion fails, -1 when the platform
+// records no such time or mktime cannot represent it).
+struct DirEntry {
+    std::string Name;               // long name, no directory
+    std::uint32_t Attributes = 0;   // attribute bits as above
+    std::uint64_t Size = 0;
+    CalendarTime CreationTime = -1;
+    CalendarTime LastAccessTime = -1;
+    CalendarTime LastWriteTime = -1;
+    bool IsDirectory() const { return (Attributes & kAttrDirectory) != 0; }
+};
+
+// Searches pattern = directory part + name pattern. The name pattern (the text
+// after the last separator) may hold '*' and '?' with the Windows meaning
+// ("*.*" matches every name), compared without regard to ASCII case. "." and
+// ".." are returned where the pattern matches them; hidden entries are
+// included. Entries come in name order (bytes compared with ASCII case folded).
+// A search that cannot start (no such directory, no match, no access) gives
+// no entries.
+class DirectorySearch {
+public:
+    explicit DirectorySearch(const std::string& pattern);
+    ~DirectorySearch();
+    DirectorySearch(const DirectorySearch&) = delete;
+    DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+    // Next entry; false when the search is exhausted.
+    bool Next(DirEntry& entry);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Whether name matches a wildcard pattern ('*', '?', Windows meaning, ASCII
+// case-insensitive). Shared by the implementations and the tests.
+bool WildcardMatch(const std::string& pattern, const std::string& name);
+
+// ---------------------------------------------------------------------------
+// File reading
+// ---------------------------------------------------------------------------
+enum class ShareMode {
+    ReadOnly,   // others may read the file while it is open, not write it
+    Any         // no sharing restriction
+};
+
+class InputFile {
+public:
+    InputFile();
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Opens an existing file for sequential reading.
+    bool Open(const std::string& path, ShareMode share);
+    bool IsOpen() const;
+    // Reads up to size bytes; returns the count read, 0 at the end, -1 on error.
+    long long Read(void* buffer, std::size_t size);
+    // Positions at offset bytes from the start; false on error.
+    bool Seek(std::uint64_t offset);
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------
+// File changes and queries
+// ---------------------------------------------------------------------------
+bool DeleteFile(const std::string& path);
+// Moves from onto to, deleting an existing to first.
+bool MoveFileReplace(const std::string& from, const std::string& to);
+bool PathExists(const std::string& path);
+
+struct FileStatus {
+    std::uint32_t Attributes = 0;
+    std::uint64_t Size = 0;
+    CalendarTime LastWriteTime = -1;   // local wall clock, as DirEntry
+};
+// Attribute bits, size and last-write time of path; false when they cannot be read.
+bool GetFileStatus(const std::string& path, FileStatus& status);
+
+// ---------------------------------------------------------------------------
+// Output files (the archive and its volumes)
+// ---------------------------------------------------------------------------
+class OutputFile {
+public:
+    OutputFile();
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates path, truncating an existing file.
+    bool Create(const std::string& path);
+    // Opens an existing file for reading and writing, positioned at its start.
+    bool OpenExisting(const std::string& path);
+    bool IsOpen() const;
+    bool Write(const void* data, std::size_t size);
+    long long Read(void* buffer, std::size_t size);
+    bool Seek(std::uint64_t offset);
+    std::uint64_t Position() const;
+    bool Truncate(std::uint64_t size);
+    // Flushes to the device and closes; false when anything failed.
+    bool Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------
+// Report text files: created or truncated, every "\n" written as CR LF (a
+// "\r\n" already in the text stays one CR LF), flushed after every line. A
+// file that cannot be created swallows its writes.
+// ---------------------------------------------------------------------------
+class ReportTextFile {
+public:
+    explicit ReportTextFile(const std::string& path);
+    ~ReportTextFile();
+    ReportTextFile(const ReportTextFile&) = delete;
+    ReportTextFile& operator=(const ReportTextFile&) = delete;
+
+    bool IsOpen() const;
+    // Writes text as it stands (line ends converted as above).
+    void Write(const std::string& text);
+    // Writes text and one line end, then flushes.
+    void WriteLine(const std::string& text);
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------
+// Profile (INI) files, with the GetPrivateProfileStringA rules: section and
+// key without regard to case, the first "=" splits, blanks trimmed, one pair
+// of matching quotes dropped, the default when file, section or key is
+// missing, the result cut to bufferSize - 1 bytes.
+// ---------------------------------------------------------------------------
+std::string GetProfileString(const std::string& section, const std::string& key,
+                             const std::string& defaultValue, const std::string& path,
+                             std::size_t bufferSize = 256);
+
+// ---------------------------------------------------------------------------
+// Registry: keys below HKEY_CURRENT_USER, opened for reading only.
+// ---------------------------------------------------------------------------
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegDword = 4;
+constexpr std::uint32_t kRegDwordBigEndian = 5;
+constexpr std::uint32_t kRegMultiSz = 7;
+constexpr std::uint32_t kRegQword = 11;
+
+enum class RegResult { Ok, NoMoreItems, MoreData, Error };
+
+struct RegKeyInfo {
+    std::uint32_t ValueCount = 0;
+    std::uint32_t MaxValueNameLength = 0;
+    std::uint32_t MaxValueDataLength = 0;
+};
+
+class RegistryKey {
+public:
+    RegistryKey();
+    ~RegistryKey();
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+
+    // Opens an existing key below HKEY_CURRENT_USER for reading.
+    bool Open(const std::string& keyPath);
+    bool QueryInfo(RegKeyInfo& info);
+    // Value number index. nameCapacity and dataCapacity are the buffer sizes
+    // the caller offers; MoreData when a name or the data does not fit.
+    RegResult EnumValue(std::uint32_t index, std::size_t nameCapacity, std::size_t dataCapacity,
+                        std::string& name, std::uint32_t& type, std::vector<unsigned char>& data);
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#include "app/batch.h"
+#include "app/casewright_app.h"
+#include "app/command_line.h"
+
+namespace {
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "Europe/Berlin", 1);
+        tzset();
+    }
+
+    static platform::CalendarTime Local(int year, int month, int day, int h = 0, int m = 0, int s = 0) {
+        std::tm t{};
+        t.tm_year = year - 1900;
+        t.tm_mon = month - 1;
+        t.tm_mday = day;
+        t.tm_hour = h;
+        t.tm_min = m;
+        t.tm_sec = s;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    }
+
+    static CCasewrightApp Parse(const std::vector<std::string>& args) {
+        CCasewrightApp app;
+        CCasewrightCommandLineInfo info(app);
+        info.ParseCommandLine(args);
+        return app;
+    }
+};
+
+struct DateCase {
+    const char* Argument;
+    int Year, Month, Day;
+};
+
+TEST_F(CommandLine, DateFlagPresetsRangesAndCarries) {
+    const DateCase cases[] = {
+        {"/d=15.03.2004", 2004, 3, 15},
+        {"-d=15.03.2004", 2004, 3, 15},
+        {"/d=15.07.2004", 2004, 7, 15},   // summer time decided by the local rules
+        {"/d=32.13.1969", 2000, 1, 1},
+        {"/d=0.0.2038", 2000, 1, 1},
+        {"/d=31.12.2037", 2037, 12, 31},
+        {"/d=1.1.1970", 1970, 1, 1},
+        {"/d=15.03", 2000, 3, 15},
+        {"/d=15", 2000, 1, 15},
+        {"/d=", 2000, 1, 1},
+        {"/d=x.03.2004", 2000, 1, 1},     // an unreadable field stops the scan
+        {"/d=15.x.2004", 2000, 1, 15},
+        {"/d=15.03.04", 2000, 3, 15},
+        {"/d=31.04.2004", 2004, 5, 1},
+        {"/d=29.02.2003", 2003, 3, 1},
+        {"/d= 7. 8. 2010", 2010, 8, 7},   // %d skips leading blanks
+        {"/d=+7.-8.2010", 2010, 1, 7},
+        {"/d=99999999999999999999.3.2004", 2004, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Argument);
+        const CCasewrightApp app = Parse({c.Argument});
+        EXPECT_EQ(app.InitialDate, Local(c.Year, c.Month, c.Day));
+        EXPECT_TRUE(app.DocumentArguments.empty());
+    }
+}
+
+struct TimeCase {
+    const char* Argument;
+    int Day, Hour, Minute, Second;   // on January 2000
+};
+
+TEST_F(CommandLine, TimeFlagPresetsAndCarries) {
+    const TimeCase cases[] = {
+        {"/t=14:05:09", 1, 14, 5, 9},
+        {"/t=9", 1, 9, 0, 0},
+        {"/t=9:30", 1, 9, 30, 0},
+        {"/t=", 1, 0, 0, 0},
+        {"/t=25:00:00", 2, 1, 0, 0},
+        {"/t=0:90:75", 1, 1, 31, 15},
+        {"/t=-1:0:0", 0, 23, 0, 0},       // 31 December 1999
+        {"/t=12.30", 1, 12, 0, 0},        // wrong separator ends the scan
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Argument);
+        const CCasewrightApp app = Parse({c.Argument});
+        const platform::CalendarTime expected =
+            c.Day == 0 ? Local(1999, 12, 31, c.Hour, c.Minute, c.Second) : Local(2000, 1, c.Day, c.Hour, c.Minute, c.Second);
+        EXPECT_EQ(app.InitialTime, expected);
+    }
+}
+
+TEST_F(CommandLine, ErrorCodeFlagKeepsTheRestAsItIs) {
+    EXPECT_EQ(Parse({"/e=E-4711"}).InitialErrorCode, "E-4711");
+    EXPECT_EQ(Parse({"/e="}).InitialErrorCode, "");
+    EXPECT_EQ(Parse({"/e=a=b"}).InitialErrorCode, "a=b");
+    EXPECT_EQ(Parse({"-e= spaced code "}).InitialErrorCode, " spaced code ");
+}
+
+TEST_F(CommandLine, FullSetAndLaterFlagWins) {
+    const CCasewrightApp app = Parse({"/d=15.03.2004", "/t=14:05:09", "/e=E-4711", "/e=E-0815", "/d=16.03.2004"});
+    EXPECT_EQ(app.InitialDate, Local(2004, 3, 16));
+    EXPECT_EQ(app.InitialTime, Local(2000, 1, 1, 14, 5, 9));
+    EXPECT_EQ(app.InitialErrorCode, "E-0815");
+}
+
+TEST_F(CommandLine, WithoutValuesTheStartTimeStands) {
+    const platform::CalendarTime before = platform::Now();
+    const CCasewrightApp app = Parse({});
+    EXPECT_GE(app.InitialDate, before);
+    EXPECT_LE(app.InitialDate, before + 2);
+    EXPECT_EQ(app.InitialTime, app.InitialDate);
+    EXPECT_TRUE(app.InitialErrorCode.empty());
+}
+
+TEST_F(CommandLine, UnrecognisedFlagsAndDocumentArguments) {
+    const CCasewrightApp plain = Parse({});
+    const CCasewrightApp app = Parse({"/D=15.03.2004", "/E=x", "d=15.03.2004"});
+    EXPECT_EQ(app.InitialErrorCode, "");
+    EXPECT_NEAR(static_cast<double>(app.InitialDate), static_cast<double>(plain.InitialDate), 2.0);
+    ASSERT_EQ(app.DocumentArguments.size(), 1u);
+    EXPECT_EQ(app.DocumentArguments[0], "d=15.03.2004");
+}
+
+TEST(BatchOptions, LongOptionsAreTakenOutAndTheFlagsStay) {
+    std::vector<std::string> args = {"--batch", "/e=E1", "--description", "jam at feeder", "--split", "/t=1:2:3"};
+    const BatchOptions o = ExtractBatchOptions(args);
+    EXPECT_TRUE(o.Error.empty()) << o.Error;
+    EXPECT_TRUE(o.Batch);
+    EXPECT_TRUE(o.Split);
+    EXPECT_TRUE(o.HaveDescription);
+    EXPECT_EQ(o.Description, "jam at feeder");
+    EXPECT_EQ(args, (std::vector<std::string>{"/e=E1", "/t=1:2:3"}));
+
+    std::vector<std::string> eq = {"--batch", "--description-file=notes.txt"};
+    EXPECT_EQ(ExtractBatchOptions(eq).DescriptionFile, "notes.txt");
+}
+
+TEST(BatchOptions, UsageErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--batch", "--description"},
+        {"--frobnicate"},
+        {"--description", "x"},                      // without --batch
+        {"--batch", "--description", "x", "--description-file", "f"},
+    };
+    for (auto args : bad) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        EXPECT_FALSE(ExtractBatchOptions(args).Error.empty());
+    }
+}
+
+TEST(BatchRun, RefusesEmptyErrorCodeAndDescriptionWithTheFormsTexts) {
+    CCasewrightApp app;
+    BatchOptions options;
+    options.Batch = true;
+    options.Description = "something broke";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunBatch(app, options, out, err), 2);
+    EXPECT_EQ(err.str(), "Please enter an Error Code!\n");
+    EXPECT_EQ(out.str(), "");
+
+    app.InitialErrorCode = " ";   // blanks count as text
+    options.Description.clear();
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunBatch(app, options, out2, err2), 2);
+    EXPECT_EQ(err2.str(), "Please enter a Problem Description!\n");
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "job/casewright_doc.h"
+#include "job/ini_file.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace testsupport;
+
+// Records what the job tells the front end.
+class RecordingFrontEnd : public IReportFrontEnd {
+public:
+    void ShowStatus(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        statuses.push_back(text);
+    }
+    void ShowMessage(const std::string& text, MessageIcon) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.push_back(text);
+    }
+    const IncidentData* GetIncidentData() override { return &incident; }
+
+    std::vector<std::string> Statuses() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return statuses;
+    }
+
+    IncidentData incident{platform::Now(), platform::Now(), "E-1", "broken"};
+    std::mutex mutex;
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+};
+
+void RunToEnd(CCasewrightDoc& doc) {
+    while (!doc.IsReportDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(doc.StopReport());
+}
+
+class Settings : public ::testing::Test {
+protected:
+    ReportSettings Read(const std::string& ini) {
+        WriteFile(dir_ / "Report.ini", ini);
+        CCasewrightDoc doc;
+        doc.ReadSettings();
+        return doc.GetSettings();
+    }
+    TempDir dir_;
+    ScopedCwd cwd_{dir_.Path()};
+};
+
+TEST_F(Settings, MissingFileGivesTheDefaults) {
+    CCasewrightDoc doc;
+    doc.ReadSettings();
+    const ReportSettings s = doc.GetSettings();
+    EXPECT_TRUE(s.InfoDirs.empty());
+    EXPECT_TRUE(s.AddDirs.empty());
+    EXPECT_TRUE(s.AddFiles.empty());
+    EXPECT_EQ(s.ReportsDir, "Reports");
+    EXPECT_EQ(s.SystemIntegrationRegistryPath, "");
+    EXPECT_EQ(s.AutoCloseAfterReportCompletion, 0);
+    EXPECT_FALSE(doc.IsAutoCloseEnabled());
+}
+
+TEST_F(Settings, ListsEndAtTheFirstMissingOrEmptyKey) {
+    ReportSettings s = Read("[ReportSettings]\nInfoDir1=A\nInfoDir3=C\nAddDir2=x\nAddFile1=f1\nAddFile2=  \nAddFile3=f3\n");
+    EXPECT_EQ(s.InfoDirs, std::vector<std::string>{"A"});
+    EXPECT_TRUE(s.AddDirs.empty());
+    EXPECT_EQ(s.AddFiles, std::vector<std::string>{"f1"});
+
+    s = Read("[reportsettings]\ninfodir1 = Logs \nINFODIR2=\"Quoted Dir\"\nInfoDir3='single'\nInfoDir4=a=b\n");
+    EXPECT_EQ(s.InfoDirs, (std::vector<std::string>{"Logs", "Quoted Dir", "single", "a=b"}));
+}
+
+TEST_F(Settings, ReportsDirAndRegistryPath) {
+    EXPECT_EQ(Read("[ReportSettings]\nReportsDir=\n").ReportsDir, "");
+    EXPECT_EQ(Read("[ReportSettings]\nReportsDir=D:\\Reports\n").ReportsDir, "D:\\Reports");
+    EXPECT_EQ(Read("[Other]\nReportsDir=X\n").ReportsDir, "Reports");
+    EXPECT_EQ(Read("[ReportSettings]\nSystemIntegrationRegistryPath=Software\\KOVA\n").SystemIntegrationRegistryPath,
+              "Software\\KOVA");
+}
+
+TEST_F(Settings, ValuesAreCutTo255Characters) {
+    const std::string longValue(300, 'x');
+    const ReportSettings s = Read("[ReportSettings]\nInfoDir1=" + longValue + "\n");
+    ASSERT_EQ(s.InfoDirs.size(), 1u);
+    EXPECT_EQ(s.InfoDirs[0], std::string(255, 'x'));
+}
+
+TEST_F(Settings, AutoCloseReadsLikeAtoi) {
+    const std::pair<const char*, int> cases[] = {
+        {"1", 1}, {"2", 2}, {"-1", -1}, {"0", 0}, {"no", 0}, {"3abc", 3}, {"", 0}, {" +7", 7}, {"4294967297", 2147483647}, {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        WriteFile(dir_ / "Report.ini", std::string("[ReportSettings]\nAutoCloseAfterReportCompletion=") + text + "\n");
+        CCasewrightDoc doc;
+        doc.ReadSettings();
+        EXPECT_EQ(doc.AutoCloseAfterReportCompletion, expected);
+        EXPECT_EQ(doc.IsAutoCloseEnabled(), expected != 0);
+    }
+}
+
+TEST_F(Settings, EveryRunReadsTheFileAgain) {
+    CCasewrightDoc doc;
+    WriteFile(dir_ / "Report.ini", "[ReportSettings]\nInfoDir1=first\n");
+    doc.ReadSettings();
+    EXPECT_EQ(doc.InfoDirs, std::vector<std::string>{"first"});
+    WriteFile(dir_ / "Report.ini", "[ReportSettings]\nAddFile1=second\n");
+    doc.ReadSettings();
+    EXPECT_TRUE(doc.InfoDirs.empty());
+    EXPECT_EQ(doc.AddFiles, std::vector<std::string>{"second"});
+}
+
+TEST(IniFile, GetStringTakesTheSectionForLaterReads) {
+    TempDir dir;
+    WriteFile(dir / "a.ini", "[One]\nk=1\n[Two]\nk=2\nn=42\n");
+    CIniFile ini((dir / "a.ini").string());
+    ini.SetSection("One");
+    EXPECT_EQ(ini.GetString("k"), "1");
+    EXPECT_EQ(ini.GetString("k", "", "Two"), "2");
+    EXPECT_EQ(ini.GetString("k"), "2");
+    EXPECT_EQ(ini.GetInt("n"), 42);
+    EXPECT_EQ(ini.GetInt("missing", -5), -5);
+    EXPECT_EQ(ini.GetString("missing", "dflt"), "dflt");
+}
+
+class Job : public ::testing::Test {
+protected:
+    TempDir dir_;
+    ScopedCwd cwd_{dir_.Path()};
+    RecordingFrontEnd frontEnd_;
+};
+
+TEST_F(Job, PipelineShowsEveryStageInOrderAndCleansUp) {
+    fs::create_directory(dir_ / "Reports");
+    // Left-overs of an earlier run are replaced by the stages and removed at the end.
+    for (const char* f : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}) WriteFile(dir_ / f, "old");
+    CCasewrightDoc doc(&frontEnd_);
+    ASSERT_TRUE(doc.StartReport(false));
+    RunToEnd(doc);
+    const auto statuses = frontEnd_.Statuses();
+    ASSERT_GE(statuses.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(statuses.begin(), statuses.begin() + 4),
+              (std::vector<std::string>{"Creating report started...", "Creating IncidentInfo.txt...",
+                                        "Creating DirInfo.txt...", "Creating SysInfo.txt..."}));
+    EXPECT_EQ(statuses[statuses.size() - 2], "Cleanup...");
+    EXPECT_EQ(statuses.back(), "Ready");
+    for (const char* f : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}) EXPECT_FALSE(fs::exists(dir_ / f)) << f;
+}
+
+TEST_F(Job, StartAndStopFollowTheStates) {
+    CCasewrightDoc doc(&frontEnd_);
+    EXPECT_FALSE(doc.StopReport());            // idle: nothing to stop
+    ASSERT_TRUE(doc.StartReport(false));
+    EXPECT_FALSE(doc.StartReport(true));       // running or finished: refused
+    while (!doc.IsReportDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(doc.StartReport(false));      // finished, not yet stopped
+    EXPECT_TRUE(doc.StopReport());
+    EXPECT_FALSE(doc.IsReportDone());
+    EXPECT_FALSE(doc.StopReport());
+
+    // A new run after a stopped one is complete again.
+    const std::size_t firstRun = frontEnd_.Statuses().size();
+    ASSERT_TRUE(doc.StartReport(false));
+    RunToEnd(doc);
+    EXPECT_EQ(frontEnd_.Statuses().size(), 2 * firstRun);
+}
+
+TEST_F(Job, DestroyingARunningDocumentWaitsForTheJob) {
+    {
+        CCasewrightDoc doc(&frontEnd_);
+        ASSERT_TRUE(doc.StartReport(false));
+    }
+    EXPECT_EQ(frontEnd_.Statuses().back(), "Ready");
+}
+
+TEST_F(Job, WithoutAFrontEndNothingIsSentAndTheJobStillEnds) {
+    CCasewrightDoc doc;
+    ASSERT_TRUE(doc.StartReport(false));
+    RunToEnd(doc);
+}
+
+TEST_F(Job, ArchiveNameHasTheFixedFormat) {
+    CCasewrightDoc doc;
+    doc.ReportsDir = "Reports";
+    const std::string name = doc.MakeArchiveName();
+    EXPECT_EQ(name.size(), 30u);
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(IncidentReport_(\d\d)(\d\d)_(\d\d)(\d\d)(\d\d)\.zip)"))) << name;
+}
+
+TEST_F(Job, ArchiveNameNeverReusesAnExistingReport) {
+    // Reports of this second and the next already exist (or their first volume):
+    // the name must move on instead of overwriting them.
+    fs::create_directory(dir_ / "Reports");
+    CCasewrightDoc doc;
+    doc.ReportsDir = "Reports";
+    const platform::CalendarTime now = platform::Now();
+    std::vector<std::string> taken;
+    for (int i = 0; i < 2; ++i) {
+        std::tm local{};
+        ASSERT_TRUE(platform::LocalTime(now + i, local));
+        std::string name = platform::FormatTime("IncidentReport_%d%m_%H%M%S.zip", local);
+        taken.push_back(name);
+        WriteFile(dir_ / "Reports" / (i == 0 ? name : name.substr(0, name.size() - 3) + "000"), "earlier report");
+    }
+    const std::string name = doc.MakeArchiveName();
+    EXPECT_NE(name, taken[0]);
+    EXPECT_NE(name, taken[1]);
+    EXPECT_FALSE(fs::exists(dir_ / "Reports" / name));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Helpers shared by the tests: temporary folders with real files, and real
+// ZIP readers to check the archives the program writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+// A fresh folder below the system's temporary directory, removed again with
+// everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& Path() const { return path_; }
+    std::string Str() const { return path_.string(); }
+    fs::path operator/(const std::string& rel) const { return path_ / rel; }
+
+private:
+    fs::path path_;
+};
+
+// Makes dir the working directory for the object's lifetime.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const fs::path& dir);
+    ~ScopedCwd();
+
+private:
+    fs::path previous_;
+};
+
+// Writes bytes to path, creating parent folders.
+void WriteFile(const fs::path& path, const std::string& bytes);
+std::string ReadFile(const fs::path& path);
+// Sets the last-write time of path to calendar time t (seconds since 1970 UTC).
+void SetLastWriteTime(const fs::path& path, std::int64_t t);
+
+// Runs a shell command; returns its exit status and fills output (stdout and stderr).
+int Run(const std::string& command, std::string* output = nullptr);
+bool HaveCommand(const std::string& name);
+
+// Result of reading an archive with a real reader.
+struct ArchiveCheck {
+    bool Ok = false;
+    std::string Log;                 // what the failing reader printed
+};
+
+// Tests the archive with every ZIP reader on this machine (Python's zipfile
+// always; unzip -t, 7z t and bsdtar when present).
+ArchiveCheck CheckArchive(const fs::path& zip);
+
+// Entry names in archive order, as Python's zipfile reads them.
+std::vector<std::string> ArchiveNames(const fs::path& zip);
+// One entry's content as Python's zipfile extracts it.
+std::string ArchiveEntry(const fs::path& zip, const std::string& name);
+
+}  // namespace testsupport
