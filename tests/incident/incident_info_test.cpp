@@ -322,9 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "\"MeterCounter\"=dword:00000003\r\n"),
                   Texts({{I::kSerialNumber, "1"}}), MachineReadEnd::WrongSize},
         ValueCase{"NamesDifferingInCaseAreIgnored",
-                  Store("\"serialNumber\"=dword:00000005\r\n\"SERIALNUMBER\"=dword:00000006\r\n"
-                        "\"serialnumber\"=\"text\"\r\n\"PrintCounter\"=dword:00000007\r\n"),
-                  Texts({{I::kPrintCounter, "7"}}), MachineReadEnd::Complete},
+                  Store("\"serialNumber\"=dword:00000005\r\n\"PRINTCOUNTER\"=dword:00000006\r\n"
+                        "\"MeterCounter\"=dword:00000007\r\n\"optionword1\"=\"text\"\r\n"),
+                  Texts({{I::kMeterCounter, "7"}}), MachineReadEnd::Complete},
         ValueCase{"OtherValuesOfAnyTypeAreSkipped",
                   Store("\"Comment\"=\"machine 12\"\r\n\"Blob\"=hex:01,02,03\r\n\"OptionWord\"=dword:00000001\r\n"
                         "\"OptionWord5\"=dword:00000009\r\n"),
