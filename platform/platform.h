@@ -37,16 +37,17 @@ CalendarTime MakeLocalTime(const std::tm& fields);
 
 // strftime with the English names of the "C" locale, whatever locale the
 // process runs in. Supports %a %A %b %B %d %H %I %j %m %M %p %S %y %Y %%.
-// Anything else is copied as it stands. The result is cut to maxLength bytes
-// (the size of the caller's buffer minus its terminating zero); a result that
-// would not fit gives an empty text, as strftime does.
+// Anything else is copied as it stands. maxLength is the size of the caller's
+// buffer minus its terminating zero: a result longer than that gives an empty
+// text, as strftime does.
 std::string FormatTime(const char* pattern, const std::tm& fields, std::size_t maxLength = 127);
 
 // ---------------------------------------------------------------------------
 // Paths
 // ---------------------------------------------------------------------------
 // The separator the platform joins path parts with ('\\' on Windows, '/' on
-// Linux). In configured values both '\\' and '/' are accepted as separators.
+// Linux). In configured values both '\\' and '/' are accepted as separators:
+// the Linux build reads every '\\' in a path handed to these functions as '/'.
 extern const char kPathSeparator;
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -63,6 +64,11 @@ constexpr std::uint32_t kAttrSystem = 0x04;
 constexpr std::uint32_t kAttrDirectory = 0x10;
 constexpr std::uint32_t kAttrArchive = 0x20;
 constexpr std::uint32_t kAttrNormal = 0x80;
+constexpr std::uint32_t kAttrReparsePoint = 0x400;   // a symbolic link or junction
+// The Linux build sets 0x10 for a directory, 0x20 for a regular file, 0x01
+// when the owner's write bit is clear, 0x02 for a name starting with "."
+// (not "." and ".."), 0x400 for a symbolic link (size and times are then its
+// target's), and 0x80 when none of these applies. A directory's size is 0.
 
 // One entry of a directory search, times already converted to calendar time
 // of the local wall clock (0 when a conversion fails, -1 when the platform
@@ -81,7 +87,8 @@ struct DirEntry {
 // after the last separator) may hold '*' and '?' with the Windows meaning
 // ("*.*" matches every name), compared without regard to ASCII case. "." and
 // ".." are returned where the pattern matches them; hidden entries are
-// included. Entries come in name order (bytes compared with ASCII case folded).
+// included. Entries come in name order (bytes compared with the ASCII letters
+// folded to upper case, the order NTFS keeps names in).
 // A search that cannot start (no such directory, no match, no access) gives
 // no entries.
 class DirectorySearch {
@@ -118,7 +125,8 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens an existing file for sequential reading.
+    // Opens an existing file for sequential reading. Directories, devices and
+    // FIFOs are refused. Linux knows no sharing modes: share has no effect there.
     bool Open(const std::string& path, ShareMode share);
     bool IsOpen() const;
     // Reads up to size bytes; returns the count read, 0 at the end, -1 on error.
@@ -135,7 +143,15 @@ private:
 // ---------------------------------------------------------------------------
 // File changes and queries
 // ---------------------------------------------------------------------------
+#ifdef DeleteFile
+#undef DeleteFile   // <windows.h> maps it to DeleteFileA
+#endif
 bool DeleteFile(const std::string& path);
+#ifdef _WIN32
+// Calls that stand after an #include <windows.h> arrive under these names.
+inline bool DeleteFileA(const std::string& path) { return DeleteFile(path); }
+inline bool DeleteFileW(const std::string& path) { return DeleteFile(path); }
+#endif
 // Moves from onto to, deleting an existing to first.
 bool MoveFileReplace(const std::string& from, const std::string& to);
 bool PathExists(const std::string& path);
@@ -167,6 +183,7 @@ public:
     long long Read(void* buffer, std::size_t size);
     bool Seek(std::uint64_t offset);
     std::uint64_t Position() const;
+    // Sets the file's length; the position stays where it was.
     bool Truncate(std::uint64_t size);
     // Flushes to the device and closes; false when anything failed.
     bool Close();
@@ -206,9 +223,25 @@ private:
 // of matching quotes dropped, the default when file, section or key is
 // missing, the result cut to bufferSize - 1 bytes.
 // ---------------------------------------------------------------------------
+// A relative path is taken from the current working directory.
+#ifdef GetProfileString
+#undef GetProfileString   // <windows.h> maps it to GetProfileStringA
+#endif
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue, const std::string& path,
                              std::size_t bufferSize = 256);
+#ifdef _WIN32
+inline std::string GetProfileStringA(const std::string& section, const std::string& key,
+                                     const std::string& defaultValue, const std::string& path,
+                                     std::size_t bufferSize = 256) {
+    return GetProfileString(section, key, defaultValue, path, bufferSize);
+}
+inline std::string GetProfileStringW(const std::string& section, const std::string& key,
+                                     const std::string& defaultValue, const std::string& path,
+                                     std::size_t bufferSize = 256) {
+    return GetProfileString(section, key, defaultValue, path, bufferSize);
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Registry: keys below HKEY_CURRENT_USER, opened for reading only.

@@ -27,10 +27,10 @@ protected:
 
     int RunCasewright(const std::string& args, std::string* out, std::string* err) {
         const std::string errFile = (site_.Path() / "stderr.txt").string();
-        const std::string cmd = "cd '" + site_.Str() + "' && TZ=Europe/Berlin CASEWRIGHT_REGISTRY='" + registry_ + "' '" +
-                                CASEWRIGHT_EXE + "' " + args + " 2>'" + errFile + "'";
+        const std::string cmd = "(cd '" + site_.Str() + "' && TZ=Europe/Berlin CASEWRIGHT_REGISTRY='" + registry_ + "' '" +
+                                CASEWRIGHT_EXE + "' " + args + " 2>'" + errFile + "')";
         std::string output;
-        const int status = Run(cmd, &output);
+        const int status = testsupport::Run(cmd, &output);
         *out = output;
         *err = ReadFile(errFile);
         fs::remove(errFile);

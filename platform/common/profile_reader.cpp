@@ -1,0 +1,71 @@
+#include "platform/common/profile_reader.h"
+
+namespace platform {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view CutAtNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Finds the value; false when the section or the key is missing.
+bool FindValue(std::string_view text, std::string_view section, std::string_view key, std::string_view& value) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    section = Trim(section);
+    key = Trim(key);
+    bool inSection = section.empty();   // the nameless section before the first header
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        const std::string_view line = Trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == ';') continue;
+        const std::size_t close = line.rfind(']');
+        if (line.front() == '[' && close != std::string_view::npos) {
+            if (inSection) return false;   // only the first section of the name counts
+            inSection = SameName(CutAtNul(Trim(line.substr(1, close - 1))), section);
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (!inSection || equals == std::string_view::npos) continue;
+        if (SameName(CutAtNul(Trim(line.substr(0, equals))), key)) {
+            value = CutAtNul(Trim(line.substr(equals + 1)));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string ReadProfileString(std::string_view text, std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::size_t bufferSize) {
+    std::string_view value;
+    if (FindValue(text, section, key, value)) {
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+    } else {
+        value = defaultValue;
+        while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    }
+    if (bufferSize == 0) return std::string();
+    return std::string(value.substr(0, bufferSize - 1));
+}
+
+}  // namespace platform

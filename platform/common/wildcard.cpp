@@ -1,0 +1,73 @@
+// File name wildcards with the meaning Windows gives them, and the order in
+// which directory searches return names.
+#include "platform/common/internal.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// '*' matches any run of characters, '?' exactly one, anything else itself
+// without regard to ASCII case.
+bool Glob(const std::string& pattern, const std::string& name) {
+    std::size_t p = 0, n = 0;
+    std::size_t starP = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+bool WildcardMatch(const std::string& pattern, const std::string& name) {
+    if (pattern.empty() || name.empty()) return false;
+    const std::size_t lastNonDot = pattern.find_last_not_of('.');
+    // "*." and "name.": only names without a dot ("." and ".." patterns match literally).
+    if (pattern.back() == '.' && lastNonDot != std::string::npos)
+        return name.find('.') == std::string::npos && Glob(pattern.substr(0, lastNonDot + 1), name);
+    if (Glob(pattern, name)) return true;
+    // A final ".*" also matches where the name ends: "*.*" matches "README",
+    // "trace.*" matches "trace".
+    const std::size_t lastNonStar = pattern.find_last_not_of('*');
+    if (lastNonStar != std::string::npos && lastNonStar + 1 < pattern.size() && pattern[lastNonStar] == '.')
+        return Glob(pattern.substr(0, lastNonStar), name);
+    return false;
+}
+
+namespace detail {
+
+bool NameOrderLess(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(FoldCase(a[i]));
+        const auto y = static_cast<unsigned char>(FoldCase(b[i]));
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+void SortByName(std::vector<DirEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const DirEntry& x, const DirEntry& y) { return NameOrderLess(x.Name, y.Name); });
+}
+
+}  // namespace detail
+
+}  // namespace platform

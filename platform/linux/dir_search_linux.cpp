@@ -1,0 +1,50 @@
+// Directory search on Linux: the whole directory is read, matched against the
+// name pattern and sorted by name when the search starts.
+#include "platform/linux/linux_internal.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+struct DirectorySearch::Impl {
+    std::vector<DirEntry> Entries;
+    std::size_t Next = 0;
+};
+
+DirectorySearch::DirectorySearch(const std::string& pattern) : impl_(std::make_unique<Impl>()) {
+    const std::size_t split = pattern.find_last_of("\\/");
+    const std::string directory = split == std::string::npos ? "." : detail::NativePath(pattern.substr(0, split + 1));
+    const std::string namePattern = split == std::string::npos ? pattern : pattern.substr(split + 1);
+    if (namePattern.empty()) return;
+
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* d = readdir(dir)) {
+        const std::string name = d->d_name;
+        if (!WildcardMatch(namePattern, name)) continue;
+        detail::FileInfo info;
+        if (!detail::StatAt(dirfd(dir), d->d_name, info)) continue;   // gone since it was listed
+        DirEntry entry;
+        entry.Name = name;
+        entry.Attributes = detail::AttributesOf(info, name);
+        entry.Size = S_ISDIR(info.Mode) ? 0 : info.Size;
+        entry.CreationTime = info.HasCreation ? detail::WallClockTime(info.Creation) : -1;
+        entry.LastAccessTime = detail::WallClockTime(info.LastAccess);
+        entry.LastWriteTime = detail::WallClockTime(info.LastWrite);
+        impl_->Entries.push_back(std::move(entry));
+    }
+    closedir(dir);
+    detail::SortByName(impl_->Entries);
+}
+
+DirectorySearch::~DirectorySearch() = default;
+
+bool DirectorySearch::Next(DirEntry& entry) {
+    if (impl_->Next >= impl_->Entries.size()) return false;
+    entry = impl_->Entries[impl_->Next++];
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,255 @@
+// Files, paths and profile files on Linux.
+#include "platform/common/profile_reader.h"
+#include "platform/linux/linux_internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+const char kPathSeparator = '/';
+
+namespace detail {
+
+std::string NativePath(const std::string& path) {
+    std::string native = path;
+    for (char& c : native)
+        if (c == '\\') c = '/';
+    return native;
+}
+
+namespace {
+
+void FromStat(const struct stat& st, FileInfo& info) {
+    info.Mode = st.st_mode;
+    info.Size = static_cast<std::uint64_t>(st.st_size);
+    info.LastWrite = st.st_mtim.tv_sec;
+    info.LastAccess = st.st_atim.tv_sec;
+    info.HasCreation = false;
+}
+
+bool StatOne(int dirFd, const char* name, bool follow, FileInfo& info) {
+    struct statx sx {};
+    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+        info.Mode = sx.stx_mode;
+        info.Size = sx.stx_size;
+        info.LastWrite = sx.stx_mtime.tv_sec;
+        info.LastAccess = sx.stx_atime.tv_sec;
+        info.HasCreation = (sx.stx_mask & STATX_BTIME) != 0;
+        info.Creation = sx.stx_btime.tv_sec;
+        return true;
+    }
+    if (errno != ENOSYS && errno != EPERM) return false;
+    struct stat st {};   // a kernel or sandbox without statx
+    if (fstatat(dirFd, name, &st, flags) != 0) return false;
+    FromStat(st, info);
+    return true;
+}
+
+}  // namespace
+
+bool StatAt(int dirFd, const char* name, FileInfo& info) {
+    info = FileInfo{};
+    if (!StatOne(dirFd, name, false, info)) return false;
+    if (S_ISLNK(info.Mode)) {
+        FileInfo target;
+        if (StatOne(dirFd, name, true, target)) info = target;   // a dangling link describes itself
+        info.IsLink = true;
+    }
+    return true;
+}
+
+std::uint32_t AttributesOf(const FileInfo& info, const std::string& name) {
+    std::uint32_t attributes = 0;
+    if (S_ISDIR(info.Mode)) attributes |= kAttrDirectory;
+    if (S_ISREG(info.Mode)) attributes |= kAttrArchive;
+    if ((info.Mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kAttrHidden;
+    if (info.IsLink) attributes |= kAttrReparsePoint;
+    return attributes != 0 ? attributes : kAttrNormal;
+}
+
+namespace {
+
+// Opens an existing regular file for reading; -1 for anything else (a FIFO
+// or a device would block or never end).
+int OpenRegularFile(const std::string& path) {
+    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+long long ReadSome(int fd, void* buffer, std::size_t size) {
+    if (fd < 0) return -1;
+    size = std::min<std::size_t>(size, 1u << 30);
+    for (;;) {
+        const ssize_t n = read(fd, buffer, size);
+        if (n >= 0) return n;
+        if (errno != EINTR) return -1;
+    }
+}
+
+bool SeekTo(int fd, std::uint64_t offset) {
+    if (fd < 0 || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    return lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+}  // namespace
+
+bool ReadSmallFile(const std::string& path, std::size_t maxSize, std::string& content) {
+    content.clear();
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return false;
+    char buffer[65536];
+    long long n;
+    while ((n = ReadSome(fd, buffer, sizeof buffer)) > 0 && content.size() <= maxSize)
+        content.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return n == 0 && content.size() <= maxSize;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+
+struct InputFile::Impl {
+    int Fd = -1;
+};
+
+InputFile::InputFile() : impl_(std::make_unique<Impl>()) {}
+InputFile::~InputFile() { Close(); }
+
+bool InputFile::Open(const std::string& path, ShareMode) {
+    // Linux has no mandatory sharing modes: others may always read and write.
+    Close();
+    impl_->Fd = detail::OpenRegularFile(path);
+    if (impl_->Fd >= 0) posix_fadvise(impl_->Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return impl_->Fd >= 0;
+}
+
+bool InputFile::IsOpen() const { return impl_->Fd >= 0; }
+long long InputFile::Read(void* buffer, std::size_t size) { return detail::ReadSome(impl_->Fd, buffer, size); }
+bool InputFile::Seek(std::uint64_t offset) { return detail::SeekTo(impl_->Fd, offset); }
+
+void InputFile::Close() {
+    if (impl_->Fd >= 0) close(impl_->Fd);
+    impl_->Fd = -1;
+}
+
+// ---------------------------------------------------------------------------
+
+struct OutputFile::Impl {
+    int Fd = -1;
+    bool Failed = false;   // a write or a truncation failed since the file was opened
+
+    bool OpenWith(const std::string& path, int flags) {
+        if (Fd >= 0) close(Fd);
+        Fd = open(detail::NativePath(path).c_str(), flags | O_RDWR | O_CLOEXEC | O_NOCTTY, 0666);
+        Failed = false;
+        return Fd >= 0;
+    }
+};
+
+OutputFile::OutputFile() : impl_(std::make_unique<Impl>()) {}
+OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::Create(const std::string& path) { return impl_->OpenWith(path, O_CREAT | O_TRUNC); }
+bool OutputFile::OpenExisting(const std::string& path) { return impl_->OpenWith(path, 0); }
+bool OutputFile::IsOpen() const { return impl_->Fd >= 0; }
+
+bool OutputFile::Write(const void* data, std::size_t size) {
+    if (impl_->Fd < 0) return false;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(impl_->Fd, p, std::min<std::size_t>(size, 1u << 30));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            impl_->Failed = true;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+long long OutputFile::Read(void* buffer, std::size_t size) { return detail::ReadSome(impl_->Fd, buffer, size); }
+bool OutputFile::Seek(std::uint64_t offset) { return detail::SeekTo(impl_->Fd, offset); }
+
+std::uint64_t OutputFile::Position() const {
+    const off_t at = impl_->Fd < 0 ? -1 : lseek(impl_->Fd, 0, SEEK_CUR);
+    return at < 0 ? 0 : static_cast<std::uint64_t>(at);
+}
+
+bool OutputFile::Truncate(std::uint64_t size) {
+    if (impl_->Fd < 0 || size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    if (ftruncate(impl_->Fd, static_cast<off_t>(size)) == 0) return true;
+    impl_->Failed = true;
+    return false;
+}
+
+bool OutputFile::Close() {
+    if (impl_->Fd < 0) return !impl_->Failed;
+    bool ok = !impl_->Failed;
+    if (fsync(impl_->Fd) != 0 && errno != EINVAL && errno != EROFS) ok = false;
+    if (close(impl_->Fd) != 0 && errno != EINTR) ok = false;
+    impl_->Fd = -1;
+    impl_->Failed = !ok;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+bool DeleteFile(const std::string& path) { return unlink(detail::NativePath(path).c_str()) == 0; }
+
+bool MoveFileReplace(const std::string& from, const std::string& to) {
+    return std::rename(detail::NativePath(from).c_str(), detail::NativePath(to).c_str()) == 0;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && fstatat(AT_FDCWD, detail::NativePath(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool GetFileStatus(const std::string& path, FileStatus& status) {
+    detail::FileInfo info;
+    if (path.empty() || !detail::StatAt(AT_FDCWD, detail::NativePath(path).c_str(), info)) return false;
+    std::string name = path;
+    while (!name.empty() && IsPathSeparator(name.back())) name.pop_back();
+    name.erase(0, name.find_last_of("\\/") + 1);   // npos + 1 is 0
+    status.Attributes = detail::AttributesOf(info, name);
+    status.Size = S_ISDIR(info.Mode) ? 0 : info.Size;
+    status.LastWriteTime = detail::WallClockTime(info.LastWrite);
+    return true;
+}
+
+std::string CurrentDirectory(std::size_t maxLength) {
+    std::string buffer(4096, '\0');
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer.size() <= maxLength ? buffer : std::string();
+}
+
+std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                             const std::string& path, std::size_t bufferSize) {
+    std::string text;   // a missing, unreadable or oversized file reads as empty
+    if (!detail::ReadSmallFile(path, 16u << 20, text)) text.clear();
+    return ReadProfileString(text, section, key, defaultValue, bufferSize);
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// Helpers shared by the Win32 implementation files.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/common/internal.h"
+
+namespace platform::detail {
+
+// A file time (UTC) as calendar time of the local wall clock: the local time
+// of that instant under the time zone's rules for its date, then mktime with
+// the daylight-saving flag -1. 0 when a conversion fails or the year lies
+// before 1900, kInvalidTime when mktime cannot represent it.
+CalendarTime WallClockTime(const FILETIME& time);
+
+}  // namespace platform::detail
