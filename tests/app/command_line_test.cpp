@@ -7,15 +7,14 @@
 #include "app/batch.h"
 #include "app/casewright_app.h"
 #include "app/command_line.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 class CommandLine : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("TZ", "Europe/Berlin", 1);
-        tzset();
-    }
+    // Central European time with summer time from the last Sunday of March.
+    testsupport::ScopedEnv tz_{"TZ", "CET-1CEST,M3.5.0,M10.5.0/3"};
 
     static platform::CalendarTime Local(int year, int month, int day, int h = 0, int m = 0, int s = 0) {
         std::tm t{};

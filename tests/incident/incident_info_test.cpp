@@ -30,24 +30,7 @@ const std::string kRule(80, '-');
 constexpr std::int64_t kDate = 1079344800;
 constexpr std::int64_t kTime = 946735509;
 
-// Sets an environment variable for the object's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-        tzset();
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-        tzset();
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 // A store file as the registry editor exports it, with one key.
 std::string Store(const std::string& values, const std::string& key = kKey) {
@@ -83,7 +66,7 @@ const char* const kLabels[incident::kMachineValueCount] = {
 
 class IncidentInfoTest : public ::testing::Test {
 protected:
-    IncidentInfoTest() : registry_("CASEWRIGHT_REGISTRY", (dir_ / "machine.reg").string()), tz_("TZ", "UTC0") {
+    IncidentInfoTest() : registry_("CASEWRIGHT_REGISTRY", (dir_ / "machine.reg").string().c_str()), tz_("TZ", "UTC0") {
         incident_.Date = kDate;
         incident_.Time = kTime;
         incident_.ErrorCode = "E-4711";

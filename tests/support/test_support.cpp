@@ -6,11 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #ifdef _WIN32
+#include <windows.h>
 #include <process.h>
 #define popen _popen
 #define pclose _pclose
@@ -21,22 +24,6 @@
 
 namespace testsupport {
 
-namespace {
-
-std::string Quote(const std::string& s) {
-#ifdef _WIN32
-    return "\"" + s + "\"";
-#else
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-#endif
-}
-
-}  // namespace
 
 TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};
@@ -61,6 +48,31 @@ ScopedCwd::~ScopedCwd() {
     std::error_code ec;
     fs::current_path(previous_, ec);
 }
+
+namespace {
+
+void PutEnv(const std::string& name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value != nullptr ? value : "");
+    _tzset();
+#else
+    if (value != nullptr) setenv(name.c_str(), value, 1);
+    else unsetenv(name.c_str());
+    tzset();
+#endif
+}
+
+}  // namespace
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+        hadValue_ = true;
+        oldValue_ = old;
+    }
+    PutEnv(name_, value);
+}
+
+ScopedEnv::~ScopedEnv() { PutEnv(name_, hadValue_ ? oldValue_.c_str() : nullptr); }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
@@ -105,18 +117,74 @@ bool HaveCommand(const std::string& name) {
 #endif
 }
 
+namespace {
+
+#ifdef _WIN32
+// Under wine the ZIP readers are the host's own programs: the path is turned
+// into the host's form and the command runs through "start /wait /unix" from
+// a script file, its output and status coming back through files.
+std::string HostPath(const fs::path& path) {
+    using ToUnix = char* (*)(const wchar_t*);
+    static ToUnix toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr) return path.string();
+    char* unixName = toUnix(fs::absolute(path).wstring().c_str());
+    if (unixName == nullptr) return path.string();
+    std::string result = unixName;
+    HeapFree(GetProcessHeap(), 0, unixName);
+    return result;
+}
+
+int RunHost(const std::string& command, std::string* output) {
+    TempDir dir;
+    const fs::path script = dir / "run.sh";
+    const std::string out = HostPath(dir / "out.txt");
+    const std::string status = HostPath(dir / "status.txt");
+    WriteFile(script, "(" + command + ") >'" + out + "' 2>&1; echo $? >'" + status + "'\n");
+    const std::string cmd = "start /wait /unix /bin/sh \"" + HostPath(script) + "\"";
+    std::system(cmd.c_str());
+    if (output) *output = ReadFile(dir / "out.txt");
+    const std::string code = ReadFile(dir / "status.txt");
+    return code.empty() ? -1 : std::atoi(code.c_str());
+}
+
+bool HaveHostCommand(const std::string& name) { return RunHost("command -v " + name, nullptr) == 0; }
+#else
+std::string HostPath(const fs::path& path) { return path.string(); }
+int RunHost(const std::string& command, std::string* output) { return Run(command, output); }
+bool HaveHostCommand(const std::string& name) { return HaveCommand(name); }
+#endif
+
+// Debian's own interpreter where there is one: a version manager's shim on
+// PATH costs a noticeable time per call.
+std::string Python() {
+    static const std::string python = HaveHostCommand("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    return python;
+}
+
+std::string HostQuote(const fs::path& path) {
+    std::string out = "'";
+    for (char c : HostPath(path)) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+}  // namespace
+
 ArchiveCheck CheckArchive(const fs::path& zip) {
     ArchiveCheck result;
-    const std::string z = Quote(zip.string());
+    const std::string z = HostQuote(zip);
     std::vector<std::string> commands = {
-        "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); bad=z.testzip(); "
+        Python() + " -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); bad=z.testzip(); "
         "sys.exit('bad entry %s' % bad if bad else 0)\" " + z};
-    if (HaveCommand("unzip")) commands.push_back("unzip -tqq " + z);
-    if (HaveCommand("7z")) commands.push_back("7z t -bd " + z);
-    if (HaveCommand("bsdtar")) commands.push_back("bsdtar -tf " + z + " >/dev/null");
+    if (HaveHostCommand("unzip")) commands.push_back("unzip -tqq " + z);
+    if (HaveHostCommand("7z")) commands.push_back("7z t -bd " + z);
+    if (HaveHostCommand("bsdtar")) commands.push_back("bsdtar -tf " + z + " >/dev/null");
     for (const auto& cmd : commands) {
         std::string out;
-        if (Run(cmd, &out) != 0) {
+        if (RunHost(cmd, &out) != 0) {
             result.Log = cmd + "\n" + out;
             return result;
         }
@@ -127,9 +195,9 @@ ArchiveCheck CheckArchive(const fs::path& zip) {
 
 std::vector<std::string> ArchiveNames(const fs::path& zip) {
     std::string out;
-    Run("python3 -c \"import sys,zipfile; print('\\n'.join(i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist()))\" " +
-            Quote(zip.string()),
-        &out);
+    RunHost(Python() + " -c \"import sys,zipfile; print('\\n'.join(i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist()))\" " +
+                HostQuote(zip),
+            &out);
     std::vector<std::string> names;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);)
@@ -139,9 +207,11 @@ std::vector<std::string> ArchiveNames(const fs::path& zip) {
 
 std::string ArchiveEntry(const fs::path& zip, const std::string& name) {
     std::string out;
-    Run("python3 -c \"import sys,zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\" " +
-            Quote(zip.string()) + " " + Quote(name),
-        &out);
+    std::string quotedName = "'";
+    for (char c : name) quotedName += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    RunHost(Python() + " -c \"import sys,zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\" " +
+                HostQuote(zip) + " " + quotedName + "'",
+            &out);
     return out;
 }
 

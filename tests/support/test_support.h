@@ -37,6 +37,21 @@ private:
     fs::path previous_;
 };
 
+// Sets (or, with value null, removes) an environment variable for the
+// object's lifetime; the C library's time zone is read again both times.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    bool hadValue_ = false;
+    std::string oldValue_;
+};
+
 // Writes bytes to path, creating parent folders.
 void WriteFile(const fs::path& path, const std::string& bytes);
 std::string ReadFile(const fs::path& path);

@@ -1,0 +1,572 @@
+#include "archive/zip_writer.h"
+
+#include "archive/stored_name.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace archive {
+
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074b50;   // also the spanning signature
+
+constexpr std::uint16_t kMadeBy = 20;          // 2.0, host system 0 (MS-DOS / FAT)
+constexpr std::uint16_t kNeeded = 20;
+constexpr std::uint16_t kNeededZip64 = 45;
+constexpr std::uint16_t kFlagDescriptor = 0x0008;
+constexpr std::uint16_t kFlagUtf8 = 0x0800;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflate = 8;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
+constexpr std::uint16_t kMax16 = 0xFFFFu;
+
+class Bytes {
+public:
+    void U16(std::uint32_t v) {
+        b_.push_back(static_cast<std::uint8_t>(v));
+        b_.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    void U32(std::uint32_t v) {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+    void U64(std::uint64_t v) {
+        U32(static_cast<std::uint32_t>(v));
+        U32(static_cast<std::uint32_t>(v >> 32));
+    }
+    void Raw(const std::string& s) { b_.insert(b_.end(), s.begin(), s.end()); }
+    std::vector<std::uint8_t>& Get() { return b_; }
+
+private:
+    std::vector<std::uint8_t> b_;
+};
+
+// Bits 2-1 of the general-purpose flags for deflate: the compression option.
+std::uint16_t LevelFlags(int level) {
+    if (level >= 8) return 0x0002;   // maximum
+    if (level == 2) return 0x0004;   // fast
+    if (level == 1) return 0x0006;   // super fast
+    return 0;
+}
+
+std::uint32_t Clamp32(std::uint64_t v, std::uint64_t limit) {
+    return v >= limit ? kMax32 : static_cast<std::uint32_t>(v);
+}
+
+// Releases the deflate state on every way out.
+class Deflater {
+public:
+    explicit Deflater(int level) {
+        std::memset(&zs_, 0, sizeof zs_);
+        const int r = deflateInit2(&zs_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        if (r == Z_MEM_ERROR) throw std::bad_alloc();
+        if (r != Z_OK) throw ZipException("deflate cannot be started");
+    }
+    ~Deflater() { deflateEnd(&zs_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    z_stream& Stream() { return zs_; }
+
+private:
+    z_stream zs_;
+};
+
+}  // namespace
+
+std::uint32_t MakeDosDateTime(const std::tm& local) {
+    int year = local.tm_year + 1900;
+    if (year < 1980) year = 1980;
+    if (year > 2107) year = 2107;
+    const std::uint32_t date = (static_cast<std::uint32_t>(year - 1980) << 9) |
+                               (static_cast<std::uint32_t>(local.tm_mon + 1) << 5) |
+                               static_cast<std::uint32_t>(local.tm_mday);
+    const std::uint32_t time = (static_cast<std::uint32_t>(local.tm_hour) << 11) |
+                               (static_cast<std::uint32_t>(local.tm_min) << 5) |
+                               static_cast<std::uint32_t>(local.tm_sec / 2);
+    return (date << 16) | (time & 0xFFFF);
+}
+
+ZipWriter::ZipWriter() = default;
+
+ZipWriter::~ZipWriter() {
+    if (open_) Abandon();
+}
+
+void ZipWriter::SetZip64LimitsForTesting(std::uint64_t plainLimit, std::uint64_t reserveFrom) {
+    plainLimit_ = std::min<std::uint64_t>(plainLimit, kMax32);
+    reserveFrom_ = reserveFrom;
+}
+
+std::string ZipWriter::VolumePath(std::uint32_t volume) const {
+    char ext[16];
+    std::snprintf(ext, sizeof ext, ".%.3u", static_cast<unsigned>(volume));
+    return base_ + ext;
+}
+
+std::string ZipWriter::FinalPath() const { return spanned_ ? base_ + ".zip" : path_; }
+
+void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volumeSize) {
+    if (open_) throw ZipException("archive already open");
+    spanned_ = spanned && volumeSize > 0;
+    if (spanned_ && volumeSize < 64) throw ZipException("volume size too small");
+    volumeSize_ = volumeSize;
+    path_ = path;
+    // The extension is what follows the last dot of the file name.
+    std::size_t nameStart = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (platform::IsPathSeparator(path[i])) nameStart = i + 1;
+    const std::size_t dot = path.rfind('.');
+    base_ = (dot != std::string::npos && dot >= nameStart) ? path.substr(0, dot) : path;
+    volume_ = 0;
+    used_ = 0;
+    entries_.clear();
+    broken_ = false;
+
+    const std::string target = spanned_ ? VolumePath(0) : path_;
+    if (!file_.Create(target)) throw FileException("cannot create archive", target);
+    open_ = true;
+    if (spanned_) {
+        try {
+            Bytes b;
+            b.U32(kDescriptorSignature);
+            WriteHeader(b.Get());
+        } catch (...) {
+            Abandon();
+            platform::DeleteFile(target);
+            throw;
+        }
+    }
+}
+
+ZipWriter::Position ZipWriter::Reserve(std::size_t size) {
+    if (spanned_ && used_ + size > volumeSize_) {
+        if (size > volumeSize_) throw ZipException("header larger than a volume");
+        NextVolume();
+    }
+    return Position{volume_, used_};
+}
+
+void ZipWriter::WriteHeader(const std::vector<std::uint8_t>& bytes) {
+    Reserve(bytes.size());
+    RawWrite(bytes.data(), bytes.size());
+}
+
+void ZipWriter::WriteData(const void* data, std::size_t size) {
+    const std::uint8_t* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        if (spanned_ && used_ >= volumeSize_) NextVolume();
+        std::size_t chunk = size;
+        if (spanned_) chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size, volumeSize_ - used_));
+        RawWrite(p, chunk);
+        p += chunk;
+        size -= chunk;
+    }
+}
+
+void ZipWriter::RawWrite(const void* data, std::size_t size) {
+    if (!file_.IsOpen() || !file_.Write(data, size)) throw FileException("cannot write archive", VolumePath(volume_));
+    used_ += size;
+}
+
+void ZipWriter::NextVolume() {
+    if (volume_ + 1 >= kMaxVolumes) throw ZipException("archive needs more than 999 volumes");
+    if (!file_.Close()) throw FileException("cannot write archive", VolumePath(volume_));
+    ++volume_;
+    used_ = 0;
+    if (!file_.Create(VolumePath(volume_))) throw FileException("cannot create volume", VolumePath(volume_));
+}
+
+void ZipWriter::Rollback(const Position& to) {
+    // The file is opened anew: the handle that saw the failed write keeps
+    // reporting it, although everything before the entry is intact.
+    if (file_.IsOpen()) file_.Close();
+    for (std::uint32_t v = volume_; v > to.Volume; --v) platform::DeleteFile(VolumePath(v));
+    volume_ = to.Volume;
+    const std::string path = spanned_ ? VolumePath(volume_) : path_;
+    if (!file_.OpenExisting(path)) throw FileException("cannot reopen archive", path);
+    if (!file_.Truncate(to.Offset) || !file_.Seek(to.Offset)) throw FileException("cannot truncate archive", path);
+    used_ = to.Offset;
+}
+
+std::uint64_t ZipWriter::ResolveStartOffset(platform::InputFile& in, const std::string& sourcePath,
+                                            std::int32_t startOffset) {
+    std::int64_t offset = 0;
+    if (startOffset > 0) {
+        offset = startOffset;
+    } else if (startOffset == -1) {
+        // The file keeps its own start offset in its first four bytes.
+        std::uint8_t head[5];
+        std::size_t got = 0;
+        while (got < sizeof head) {
+            const long long n = in.Read(head + got, sizeof head - got);
+            if (n < 0) throw FileException("cannot read", sourcePath);
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got > 4) {
+            const std::uint32_t v = static_cast<std::uint32_t>(head[0]) | (static_cast<std::uint32_t>(head[1]) << 8) |
+                                    (static_cast<std::uint32_t>(head[2]) << 16) |
+                                    (static_cast<std::uint32_t>(head[3]) << 24);
+            offset = static_cast<std::int32_t>(v);
+        }
+    }
+    if (offset < 0) throw FileException("negative start offset", sourcePath);
+    if (!in.Seek(static_cast<std::uint64_t>(offset))) throw FileException("cannot position", sourcePath);
+    return static_cast<std::uint64_t>(offset);
+}
+
+bool ZipWriter::AddFile(const std::string& sourcePath, int level, std::int32_t startOffset) {
+    if (!open_ || broken_ || entries_.size() >= kMaxEntries) return false;
+    std::string stored = MakeStoredName(sourcePath);
+    if (stored.empty()) return false;
+    platform::FileStatus status;
+    if (!platform::GetFileStatus(sourcePath, status)) return false;
+    std::tm local{};
+    if (!platform::LocalTime(status.LastWriteTime, local)) return false;
+    const bool isDirectory = (status.Attributes & platform::kAttrDirectory) != 0;
+    if (isDirectory) stored += '/';
+    if (level < 0 || level > 9) level = Z_DEFAULT_COMPRESSION;
+
+    Entry e;
+    bool utf8 = false;
+    e.Name = EncodeStoredName(stored, utf8);
+    if (e.Name.empty() || e.Name.size() > kMax16) return false;
+    e.Flags = static_cast<std::uint16_t>(LevelFlags(level) | (spanned_ ? kFlagDescriptor : 0) | (utf8 ? kFlagUtf8 : 0));
+    e.Method = isDirectory ? kMethodStored : kMethodDeflate;
+    e.DosDateTime = MakeDosDateTime(local);
+    e.ExternalAttributes = status.Attributes;
+
+    platform::InputFile in;
+    if (!isDirectory && !in.Open(sourcePath, platform::ShareMode::Any)) return false;
+    const std::uint64_t offset = isDirectory ? 0 : ResolveStartOffset(in, sourcePath, startOffset);
+    const std::uint64_t contentSize = status.Size > offset ? status.Size - offset : 0;
+
+    const Position start{volume_, used_};
+    try {
+        try {
+            WriteEntry(e, in, sourcePath, isDirectory, contentSize, level, false);
+        } catch (const NeedZip64&) {
+            // The content outgrew what a plain local header can describe.
+            Rollback(start);
+            if (!in.Seek(offset)) throw FileException("cannot position", sourcePath);
+            WriteEntry(e, in, sourcePath, isDirectory, contentSize, level, true);
+        }
+    } catch (...) {
+        try {
+            Rollback(start);
+        } catch (...) {
+            broken_ = true;
+        }
+        throw;
+    }
+    entries_.push_back(e);
+    return true;
+}
+
+void ZipWriter::WriteEntry(Entry& e, platform::InputFile& in, const std::string& sourcePath, bool isDirectory,
+                           std::uint64_t contentSize, int level, bool forceZip64) {
+    e.Crc = 0;
+    e.CompressedSize = 0;
+    e.UncompressedSize = 0;
+    e.DescriptorSize = 0;
+    e.Zip64Local = !isDirectory && (forceZip64 || contentSize >= reserveFrom_);
+    e.LocalHeaderSize = static_cast<std::uint32_t>(kLocalHeaderSize + e.Name.size() + (e.Zip64Local ? 20 : 0));
+    const Position at = Reserve(e.LocalHeaderSize);
+    e.Volume = at.Volume;
+    e.LocalOffset = at.Offset;
+    WriteHeader(LocalHeader(e));
+
+    if (!isDirectory) {
+        Deflater deflater(level);
+        z_stream& zs = deflater.Stream();
+        std::vector<std::uint8_t> input(kBlockSize);
+        std::vector<std::uint8_t> output(kBlockSize + 1);
+        uLong crc = crc32(0L, Z_NULL, 0);
+        // The entry takes the bytes the file had when it was opened: a file
+        // written faster than it is packed (or the archive itself, when a
+        // pattern matches it) cannot make it endless. A file that reports no
+        // size, as pseudo-files do, is read to its end.
+        const bool bounded = contentSize > 0;
+        for (;;) {
+            std::size_t want = input.size();
+            if (bounded) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, contentSize - e.UncompressedSize));
+            const long long n = want > 0 ? in.Read(input.data(), want) : 0;
+            if (n < 0) throw FileException("cannot read", sourcePath);
+            if (n > 0) crc = crc32(crc, input.data(), static_cast<uInt>(n));
+            e.UncompressedSize += static_cast<std::uint64_t>(n);
+            if (!e.Zip64Local && e.UncompressedSize >= plainLimit_) throw NeedZip64();
+            const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+            zs.next_in = input.data();
+            zs.avail_in = static_cast<uInt>(n);
+            int r;
+            do {
+                zs.next_out = output.data();
+                zs.avail_out = static_cast<uInt>(output.size());
+                r = deflate(&zs, flush);
+                if (r == Z_STREAM_ERROR) throw ZipException("deflate failed");
+                const std::size_t produced = output.size() - zs.avail_out;
+                if (produced > 0) {
+                    e.CompressedSize += produced;
+                    if (!e.Zip64Local && e.CompressedSize >= plainLimit_) throw NeedZip64();
+                    WriteData(output.data(), produced);
+                }
+            } while (zs.avail_out == 0);
+            if (flush == Z_FINISH) {
+                if (r != Z_STREAM_END) throw ZipException("deflate did not finish");
+                break;
+            }
+        }
+        e.Crc = static_cast<std::uint32_t>(crc);
+    }
+
+    if (spanned_) {
+        const auto descriptor = Descriptor(e);
+        e.DescriptorSize = static_cast<std::uint32_t>(descriptor.size());
+        WriteHeader(descriptor);
+    } else if (e.Crc != 0 || e.CompressedSize != 0 || e.UncompressedSize != 0) {
+        // CRC and sizes go into the local header once the data is written.
+        const auto header = LocalHeader(e);
+        if (!file_.Seek(e.LocalOffset) || !file_.Write(header.data(), header.size()) || !file_.Seek(used_))
+            throw FileException("cannot write archive", path_);
+    }
+}
+
+std::vector<std::uint8_t> ZipWriter::LocalHeader(const Entry& e) const {
+    // With a data descriptor the header carries no CRC and no sizes.
+    const bool deferred = (e.Flags & kFlagDescriptor) != 0;
+    const std::uint64_t c = deferred ? 0 : e.CompressedSize;
+    const std::uint64_t u = deferred ? 0 : e.UncompressedSize;
+    Bytes b;
+    b.U32(kLocalSignature);
+    b.U16((e.Zip64Local || e.LocalOffset >= plainLimit_) ? kNeededZip64 : kNeeded);
+    b.U16(e.Flags);
+    b.U16(e.Method);
+    b.U16(e.DosDateTime & 0xFFFF);
+    b.U16(e.DosDateTime >> 16);
+    b.U32(deferred ? 0 : e.Crc);
+    b.U32(e.Zip64Local ? kMax32 : static_cast<std::uint32_t>(c));
+    b.U32(e.Zip64Local ? kMax32 : static_cast<std::uint32_t>(u));
+    b.U16(static_cast<std::uint32_t>(e.Name.size()));
+    b.U16(e.Zip64Local ? 20 : 0);
+    b.Raw(e.Name);
+    if (e.Zip64Local) {
+        b.U16(kZip64ExtraId);
+        b.U16(16);
+        b.U64(u);
+        b.U64(c);
+    }
+    return b.Get();
+}
+
+std::vector<std::uint8_t> ZipWriter::Descriptor(const Entry& e) const {
+    Bytes b;
+    b.U32(kDescriptorSignature);
+    b.U32(e.Crc);
+    if (e.Zip64Local) {
+        b.U64(e.CompressedSize);
+        b.U64(e.UncompressedSize);
+    } else {
+        b.U32(static_cast<std::uint32_t>(e.CompressedSize));
+        b.U32(static_cast<std::uint32_t>(e.UncompressedSize));
+    }
+    return b.Get();
+}
+
+std::vector<std::uint8_t> ZipWriter::CentralRecord(const Entry& e) const {
+    const bool u64 = e.Zip64Local || e.UncompressedSize >= plainLimit_;
+    const bool c64 = e.Zip64Local || e.CompressedSize >= plainLimit_;
+    const bool o64 = e.LocalOffset >= plainLimit_;
+    const std::uint16_t extraSize = static_cast<std::uint16_t>((u64 || c64 || o64) ? 4 + 8 * (u64 + c64 + o64) : 0);
+    Bytes b;
+    b.U32(kCentralSignature);
+    b.U16(kMadeBy);
+    b.U16(extraSize > 0 ? kNeededZip64 : kNeeded);
+    b.U16(e.Flags);
+    b.U16(e.Method);
+    b.U16(e.DosDateTime & 0xFFFF);
+    b.U16(e.DosDateTime >> 16);
+    b.U32(e.Crc);
+    b.U32(c64 ? kMax32 : static_cast<std::uint32_t>(e.CompressedSize));
+    b.U32(u64 ? kMax32 : static_cast<std::uint32_t>(e.UncompressedSize));
+    b.U16(static_cast<std::uint32_t>(e.Name.size()));
+    b.U16(extraSize);
+    b.U16(0);                                   // comment length
+    b.U16(e.Volume);                            // disk number start
+    b.U16(0);                                   // internal attributes
+    b.U32(e.ExternalAttributes);
+    b.U32(o64 ? kMax32 : static_cast<std::uint32_t>(e.LocalOffset));
+    b.Raw(e.Name);
+    if (extraSize > 0) {
+        b.U16(kZip64ExtraId);
+        b.U16(extraSize - 4);
+        if (u64) b.U64(e.UncompressedSize);
+        if (c64) b.U64(e.CompressedSize);
+        if (o64) b.U64(e.LocalOffset);
+    }
+    return b.Get();
+}
+
+bool ZipWriter::EndNeedsZip64(std::uint64_t count, std::uint64_t cdSize, std::uint64_t cdOffset) const {
+    return count >= kMax16 || cdSize >= plainLimit_ || cdOffset >= plainLimit_;
+}
+
+std::vector<std::uint8_t> ZipWriter::EndRecords(std::uint64_t count, std::uint64_t countHere, std::uint64_t cdSize,
+                                                const Position& cdStart, const Position& end) const {
+    Bytes b;
+    const bool zip64 = EndNeedsZip64(count, cdSize, cdStart.Offset);
+    if (zip64) {
+        b.U32(kZip64EndSignature);
+        b.U64(kZip64EndSize - 12);
+        b.U16(kNeededZip64);                    // version made by
+        b.U16(kNeededZip64);
+        b.U32(end.Volume);
+        b.U32(cdStart.Volume);
+        b.U64(countHere);
+        b.U64(count);
+        b.U64(cdSize);
+        b.U64(cdStart.Offset);
+        b.U32(kZip64LocatorSignature);
+        b.U32(end.Volume);
+        b.U64(end.Offset);
+        b.U32(end.Volume + 1);
+    }
+    b.U32(kEndSignature);
+    b.U16(end.Volume);
+    b.U16(cdStart.Volume);
+    b.U16(countHere >= kMax16 ? kMax16 : static_cast<std::uint32_t>(countHere));
+    b.U16(count >= kMax16 ? kMax16 : static_cast<std::uint32_t>(count));
+    b.U32(Clamp32(cdSize, plainLimit_));
+    b.U32(Clamp32(cdStart.Offset, plainLimit_));
+    b.U16(0);                                   // comment length
+    return b.Get();
+}
+
+void ZipWriter::Finish() {
+    std::uint64_t cdSize = 0;
+    for (const Entry& e : entries_) cdSize += CentralRecord(e).size();
+    const std::size_t endSize = EndNeedsZip64(entries_.size(), cdSize, used_)
+                                    ? kZip64EndSize + kZip64LocatorSize + kEndSize
+                                    : kEndSize;
+
+    // Everything fits into the first volume: make it an ordinary archive.
+    if (spanned_ && volume_ == 0 && used_ + cdSize + endSize <= volumeSize_) {
+        RewriteAsPlain(FinalPath());
+        return;
+    }
+
+    Position cdStart{volume_, used_};
+    std::uint32_t lastRecordVolume = volume_;
+    std::uint64_t recordsOnLastVolume = 0;
+    bool first = true;
+    for (const Entry& e : entries_) {
+        const auto record = CentralRecord(e);
+        const Position at = Reserve(record.size());
+        if (first) cdStart = at;
+        first = false;
+        if (at.Volume != lastRecordVolume) recordsOnLastVolume = 0;
+        lastRecordVolume = at.Volume;
+        ++recordsOnLastVolume;
+        RawWrite(record.data(), record.size());
+    }
+    const std::size_t finalEndSize = EndNeedsZip64(entries_.size(), cdSize, cdStart.Offset)
+                                         ? kZip64EndSize + kZip64LocatorSize + kEndSize
+                                         : kEndSize;
+    const Position end = Reserve(finalEndSize);
+    const std::uint64_t countHere = end.Volume == lastRecordVolume ? recordsOnLastVolume : 0;
+    const auto records = EndRecords(entries_.size(), countHere, cdSize, cdStart, end);
+    RawWrite(records.data(), records.size());
+    if (!file_.Close()) throw FileException("cannot write archive", spanned_ ? VolumePath(volume_) : path_);
+    if (spanned_ && !platform::MoveFileReplace(VolumePath(volume_), FinalPath()))
+        throw FileException("cannot rename last volume", FinalPath());
+}
+
+void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
+    const std::string volumePath = VolumePath(0);
+    if (!file_.Close()) throw FileException("cannot write archive", volumePath);
+    platform::OutputFile source;
+    if (!source.OpenExisting(volumePath)) throw FileException("cannot reopen archive", volumePath);
+    platform::OutputFile target;
+    if (!target.Create(finalPath)) throw FileException("cannot create archive", finalPath);
+    try {
+        std::vector<std::uint8_t> buffer(kBlockSize + 1);
+        std::vector<Entry> plain;
+        plain.reserve(entries_.size());
+        std::uint64_t offset = 0;
+        auto put = [&](const void* data, std::size_t size) {
+            if (!target.Write(data, size)) throw FileException("cannot write archive", finalPath);
+            offset += size;
+        };
+        for (const Entry& e : entries_) {
+            Entry p = e;
+            p.Flags = static_cast<std::uint16_t>(p.Flags & ~kFlagDescriptor);
+            p.LocalOffset = offset;
+            p.DescriptorSize = 0;
+            const auto header = LocalHeader(p);
+            put(header.data(), header.size());
+            if (!source.Seek(e.LocalOffset + e.LocalHeaderSize)) throw FileException("cannot read", volumePath);
+            for (std::uint64_t left = e.CompressedSize; left > 0;) {
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+                const long long n = source.Read(buffer.data(), want);
+                if (n <= 0) throw FileException("cannot read", volumePath);
+                put(buffer.data(), static_cast<std::size_t>(n));
+                left -= static_cast<std::uint64_t>(n);
+            }
+            plain.push_back(p);
+        }
+        const Position cdStart{0, offset};
+        std::uint64_t cdSize = 0;
+        for (const Entry& p : plain) {
+            const auto record = CentralRecord(p);
+            put(record.data(), record.size());
+            cdSize += record.size();
+        }
+        const Position end{0, offset};
+        const auto records = EndRecords(plain.size(), plain.size(), cdSize, cdStart, end);
+        put(records.data(), records.size());
+        if (!target.Close()) throw FileException("cannot write archive", finalPath);
+    } catch (...) {
+        target.Close();
+        source.Close();
+        platform::DeleteFile(finalPath);
+        throw;
+    }
+    source.Close();
+    platform::DeleteFile(volumePath);
+}
+
+void ZipWriter::Abandon() {
+    if (file_.IsOpen()) file_.Close();
+    open_ = false;
+}
+
+void ZipWriter::Close(bool afterFailure) {
+    (void)afterFailure;   // a failed entry has already been rolled back by AddFile
+    if (!open_) return;
+    try {
+        if (broken_) throw ZipException("archive cannot be finished after a failed entry");
+        Finish();
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+    open_ = false;
+}
+
+}  // namespace archive

@@ -1,0 +1,74 @@
+// Helpers shared by the archive tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
+#include <gtest/gtest.h>
+
+#include "archive/stored_name.h"
+#include "tests/support/test_support.h"
+
+namespace archivetest {
+
+// The name the archive stores a source path under.
+inline std::string Stored(const std::filesystem::path& source) { return archive::MakeStoredName(source.string()); }
+
+// Compares contents without printing megabytes when they differ.
+inline ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) ++i;
+    return ::testing::AssertionFailure() << "contents differ: " << actual.size() << " bytes instead of "
+                                         << expected.size() << ", first difference at byte " << i
+                                         << (actual.size() < 200 ? ", actual: " + actual : std::string());
+}
+
+// One argument for the shell that testsupport::Run uses.
+inline std::string ShellQuote(const std::filesystem::path& p) {
+    const std::string s = p.string();
+#ifdef _WIN32
+    return "\"" + s + "\"";
+#else
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+#endif
+}
+
+// One entry's content as Info-ZIP's unzip extracts it (quicker than Python
+// where a test reads many entries).
+inline std::string Unzipped(const std::filesystem::path& zip, const std::string& name) {
+    std::string out;
+    testsupport::Run("unzip -p " + ShellQuote(zip) + " " + ShellQuote(name), &out);
+    return out;
+}
+
+#ifndef _WIN32
+// Files of this process cannot grow past bytes while the object lives: a
+// write that would pass the limit fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+#endif
+
+}  // namespace archivetest

@@ -1,0 +1,353 @@
+#include "archive/build_archive.h"
+
+#include <gtest/gtest.h>
+
+
+#include <ctime>
+#include <random>
+
+#include "tests/archive/archive_test_support.h"
+#include "tests/archive/zip_inspect.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using archivetest::ShellQuote;
+using archivetest::Stored;
+using testsupport::ArchiveEntry;
+using testsupport::ArchiveNames;
+using testsupport::CheckArchive;
+using testsupport::SetLastWriteTime;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+const char* const kName = "IncidentReport_1503_140509.zip";
+const char* const kInfo = "status: Adding info text files to archive...";
+
+class FakeFrontEnd : public IReportFrontEnd {
+public:
+    void ShowStatus(const std::string& text) override { Calls.push_back("status: " + text); }
+    void ShowMessage(const std::string& text, MessageIcon icon) override {
+        Calls.push_back((icon == MessageIcon::Error ? "error: " : "message: ") + text);
+    }
+    const IncidentData* GetIncidentData() override { return &Incident; }
+    std::vector<std::string> Calls;
+    IncidentData Incident;
+};
+
+platform::CalendarTime Local(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+std::string RandomBytes(std::size_t n) {
+    std::mt19937 rng(7);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+class BuildArchiveTest : public ::testing::Test {
+protected:
+    BuildArchiveTest() : work_(dir / "work"), cwd_((fs::create_directories(work_), work_)) {
+        WriteFile(work_ / "IncidentInfo.txt", "incident\r\n");
+        WriteFile(work_ / "DirInfo.txt", "dirs\r\n");
+        WriteFile(work_ / "SysInfo.txt", "system\r\n");
+        fs::create_directories(work_ / "Reports");
+        settings.ReportsDir = "Reports";
+        // The incident happened two days ago at noon: the date from one
+        // calendar time, the time of day from another.
+        std::tm day{};
+        platform::LocalTime(platform::Now() - 2 * 86400, day);
+        Incident = Local(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, 12, 0, 0);
+        front.Incident.Date = Local(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, 7, 30, 11);
+        front.Incident.Time = Local(2001, 2, 3, 12, 0, 0);
+    }
+
+    bool Build(bool split = false) { return archive::BuildArchive(settings, &front.Incident, split, kName, &front); }
+    fs::path Archive() const { return work_ / "Reports" / kName; }
+    // A log file in folder of the working directory, last written at the
+    // incident time plus offset seconds.
+    void Log(const std::string& folder, const std::string& name, std::int64_t offset, const std::string& text = "log") {
+        WriteFile(work_ / folder / name, text);
+        SetLastWriteTime(work_ / folder / name, Incident + offset);
+    }
+    bool HaveCreationTimes() {
+        WriteFile(work_ / "probe", "");
+        platform::DirectorySearch search((work_ / "probe").string());
+        platform::DirEntry e;
+        const bool have = search.Next(e) && e.CreationTime != -1;
+        fs::remove(work_ / "probe");
+        return have;
+    }
+    Names ArchiveNamesChecked(const fs::path& zip) {
+        const auto check = CheckArchive(zip);
+        EXPECT_TRUE(check.Ok) << check.Log;
+        return ArchiveNames(zip);
+    }
+
+    TempDir dir;
+    fs::path work_;
+    testsupport::ScopedCwd cwd_;
+    ReportSettings settings;
+    FakeFrontEnd front;
+    platform::CalendarTime Incident = 0;
+};
+
+TEST_F(BuildArchiveTest, PacksTextFilesWindowFilesAndAddFilesInOrder) {
+    Log("Logs", "a.log", -600);
+    Log("Logs", "b.log", -3600);   // before the window
+    Log("Logs", "c.log", 120);
+    Log("Logs", "d.txt", 0);       // other pattern
+    WriteFile(work_ / "extra/config.ini", "[x]\r\n");
+    settings.AddDirs = {"Logs, *.log, 30, 5, 0"};
+    settings.AddFiles = {"extra/config.ini", "extra/missing.ini"};
+
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding c.log to archive...",
+                                  "status: Adding config.ini to archive..."}));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log",
+                                                     "Logs/c.log", "extra/config.ini"}));
+    EXPECT_EQ(ArchiveEntry(Archive(), "IncidentInfo.txt"), "incident\r\n");
+}
+
+TEST_F(BuildArchiveTest, TimeWindowBoundariesAndTheTrailingFile) {
+    if (!HaveCreationTimes()) GTEST_SKIP() << "the file system records no creation times";
+    // Every file here was created now, long after the incident's window.
+    const struct {
+        const char* label;
+        const char* window;                                      // before,after
+        std::vector<std::pair<const char*, std::int64_t>> files;   // name, last write relative to the incident
+        Names added;
+    } cases[] = {
+        {"boundaries", "30,5",
+         {{"a.log", -1800}, {"b.log", -1799}, {"c.log", 299}, {"d.log", 300}, {"e.log", 3600}},
+         {"b.log", "c.log", "e.log"}},
+        {"later file before any selected one", "30,5", {{"a.log", 3600}, {"b.log", 0}}, {"b.log"}},
+        {"trailing file after the selected one", "30,5", {{"a.log", 3600}, {"b.log", 0}, {"c.log", 7200}},
+         {"b.log", "c.log"}},
+        {"no later file at all", "30,5", {{"a.log", -60}, {"b.log", -30}}, {"a.log", "b.log"}},
+        {"nothing selected", "30,5", {{"a.log", -7200}, {"b.log", 7200}}, {}},
+        {"no lower bound", "-1,5", {{"a.log", -864000}, {"b.log", 600}}, {"a.log", "b.log"}},
+        {"no upper bound", "30,-1", {{"a.log", -3600}, {"b.log", 86400}, {"c.log", 0}}, {"b.log", "c.log"}},
+        {"no bounds", "-1,-1", {{"a.log", -864000}, {"b.log", 864000}}, {"a.log", "b.log"}},
+        {"empty window", "0,0", {{"a.log", 0}, {"b.log", 1}}, {}},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string folder = "Logs" + std::to_string(i++);
+        for (const auto& f : c.files) Log(folder, f.first, f.second);
+        settings.AddDirs.push_back(folder + ",*.log," + c.window + ",0");
+    }
+    EXPECT_FALSE(Build());
+    Names expected = {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
+    Names statuses = {kInfo};
+    i = 0;
+    for (const auto& c : cases) {
+        const std::string folder = "Logs" + std::to_string(i++);
+        for (const auto& name : c.added) {
+            expected.push_back(folder + "/" + name);
+            statuses.push_back("status: Adding " + name + " to archive...");
+        }
+    }
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), expected);
+    EXPECT_EQ(front.Calls, statuses);
+}
+
+TEST_F(BuildArchiveTest, LogStillBeingWrittenIsSelectedByItsCreationTime) {
+    // An incident tomorrow: the files were created before the window ends,
+    // one of them is last written well after it.
+    front.Incident.Date = front.Incident.Time = Incident = std::time(nullptr) + 86400;
+    Log("Logs", "growing.log", 7200);
+    Log("Logs", "old.log", -7200);
+    settings.AddDirs = {"Logs,*.log,30,5,0"};
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt",
+                                                     "Logs/growing.log"}));
+}
+
+TEST_F(BuildArchiveTest, SubdirectoriesAreStoredEntriesAndDotEntriesAreSkipped) {
+    Log("Logs", "a.log", 0);
+    fs::create_directories(work_ / "Logs/sub");
+    WriteFile(work_ / "Logs/sub/inner.log", "not searched");
+    settings.AddDirs = {"Logs,*,-1,-1,0"};
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(ArchiveNamesChecked(Archive()),
+              (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log", "Logs/sub/"}));
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding sub to archive..."}));
+}
+
+TEST_F(BuildArchiveTest, WrongSyntaxIsReportedAndTheNextValueStillProcessed) {
+    Log("Logs", "a.log", 0);
+    settings.AddDirs = {"Lo gs, *.log, 30, 5", "Logs,*.log,-1,-1,0", "Lo'gs,*.log,1,1,1"};
+    EXPECT_FALSE(Build());
+    const std::string prefix =
+        "message: Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddFileXX=";
+    EXPECT_EQ(front.Calls, (Names{kInfo, prefix + "Logs,*.log,30,5", "status: Adding a.log to archive...",
+                                  prefix + "Lo'gs,*.log,1,1,1"}));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()).size(), 4u);
+}
+
+TEST_F(BuildArchiveTest, BlanksAreRemovedFromTheDirectoryToo) {
+    Log("Machine Logs", "a.log", 0);
+    settings.AddDirs = {"Machine Logs,*.log,-1,-1,0"};   // reads MachineLogs
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(front.Calls, Names{kInfo});
+}
+
+TEST_F(BuildArchiveTest, MissingReportsDirectoryIsReportedAndLeavesNoArchive) {
+    settings.ReportsDir = "NoSuchDir";
+    for (bool split : {false, true}) {
+        front.Calls.clear();
+        EXPECT_TRUE(Build(split));
+        EXPECT_EQ(front.Calls, Names{"error: Create of incident report ZIP file failed"});
+    }
+    EXPECT_FALSE(fs::exists(work_ / "NoSuchDir"));
+    for (const auto& e : fs::directory_iterator(work_))
+        EXPECT_EQ(e.path().filename().string().find("IncidentReport"), std::string::npos) << e.path();
+}
+
+TEST_F(BuildArchiveTest, EmptyReportsDirectoryMeansTheWorkingDirectory) {
+    settings.ReportsDir.clear();
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(ArchiveNamesChecked(work_ / kName).size(), 3u);
+}
+
+TEST_F(BuildArchiveTest, NoFormMeansNothingIsDone) {
+    EXPECT_FALSE(archive::BuildArchive(settings, nullptr, false, kName, &front));
+    EXPECT_TRUE(front.Calls.empty());
+    EXPECT_FALSE(fs::exists(Archive()));
+}
+
+TEST_F(BuildArchiveTest, StartOffsets) {
+    Log("Logs", "a.log", 0, std::string("\x06\x00\x00\x00", 4) + "hdTAIL");
+    Log("Logs", "b.log", 0, "xy");
+    Log("Skip", "c.log", 0, "0123456789");
+    Log("Skip", "d.log", 0, "012");
+    settings.AddDirs = {"Logs,*.log,-1,-1,-1", "Skip,*.log,-1,-1,4"};
+    EXPECT_FALSE(Build());
+    ArchiveNamesChecked(Archive());
+    EXPECT_EQ(archivetest::Unzipped(Archive(), "Logs/a.log"), "TAIL");
+    EXPECT_EQ(archivetest::Unzipped(Archive(), "Logs/b.log"), "xy");
+    EXPECT_EQ(archivetest::Unzipped(Archive(), "Skip/c.log"), "456789");
+    EXPECT_EQ(archivetest::Unzipped(Archive(), "Skip/d.log"), "");
+}
+
+TEST_F(BuildArchiveTest, NegativeOffsetStopsTheAddingAndTheArchiveStaysValid) {
+    Log("Logs", "a.log", 0, std::string("\x05\x00\x00\x00", 4) + "xok");
+    Log("Logs", "b.log", 0, std::string("\x00\x00\x00\x80", 4) + "bad");
+    Log("Logs", "c.log", 0, std::string("\x04\x00\x00\x00", 4) + "never");
+    WriteFile(work_ / "extra.txt", "never");
+    settings.AddDirs = {"Logs,*.log,-1,-1,-1"};
+    settings.AddFiles = {"extra.txt"};
+    EXPECT_TRUE(Build());
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding b.log to archive...",
+                                  "error: Adding files to incident report ZIP file failed"}));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log"}));
+    EXPECT_EQ(ArchiveEntry(Archive(), "Logs/a.log"), "ok");
+}
+
+TEST_F(BuildArchiveTest, NamesNeverLeadOutOfTheExtractionFolder) {
+    WriteFile(dir / "Outside/x.log", "outside");
+    SetLastWriteTime(dir / "Outside/x.log", Incident);
+    settings.AddDirs = {"../Outside,*.log,-1,-1,0"};
+    settings.AddFiles = {"../Outside/x.log", (dir / "Outside/x.log").string()};
+    EXPECT_FALSE(Build());
+    const std::string absolute = Stored(dir / "Outside/x.log");
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt",
+                                                     "Outside/x.log", "Outside/x.log", absolute}));
+    fs::create_directories(dir / "extract");
+    std::string out;
+    EXPECT_EQ(testsupport::Run("unzip -qo " + ShellQuote(Archive()) + " -d " + ShellQuote(dir / "extract"), &out), 0) << out;
+    EXPECT_TRUE(fs::exists(dir / "extract/Outside/x.log"));
+}
+
+TEST_F(BuildArchiveTest, AddFilesNamingADirectoryAddsAnEmptyDirectoryEntry) {
+    fs::create_directories(work_ / "Data/Sub");
+    WriteFile(work_ / "Data/Sub/file.txt", "not added");
+    settings.AddFiles = {"Data/Sub", "Data/none"};
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding Sub to archive..."}));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Data/Sub/"}));
+}
+
+TEST_F(BuildArchiveTest, SplitArchiveThatFitsOneVolumeIsOneOrdinaryArchive) {
+    Log("Logs", "a.log", 0);
+    settings.AddDirs = {"Logs,*.log,30,5,0"};
+    EXPECT_FALSE(Build(true));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()).size(), 4u);
+    EXPECT_FALSE(fs::exists(work_ / "Reports/IncidentReport_1503_140509.000"));
+}
+
+TEST_F(BuildArchiveTest, SplitArchiveOfSeveralVolumes) {
+    WriteFile(work_ / "big.bin", RandomBytes(2000000));
+    settings.AddFiles = {"big.bin"};
+    EXPECT_FALSE(Build(true));
+    const fs::path reports = work_ / "Reports";
+    EXPECT_EQ(fs::file_size(reports / "IncidentReport_1503_140509.000"), 1440000u);
+    EXPECT_TRUE(fs::exists(Archive()));
+    EXPECT_FALSE(fs::exists(reports / "IncidentReport_1503_140509.001"));
+    const auto a = ziptest::Inspect({(reports / "IncidentReport_1503_140509.000").string(), Archive().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    ASSERT_EQ(a.Entries.size(), 4u);
+    EXPECT_EQ(a.Entries[3].Name, "big.bin");
+    EXPECT_EQ(a.Entries[3].RealUncompressed, 2000000u);
+}
+
+#ifndef _WIN32
+TEST_F(BuildArchiveTest, WriteFailureWhileAddingKeepsEveryEarlierEntry) {
+    Log("Logs", "a.log", 0);
+    WriteFile(work_ / "big.bin", RandomBytes(400000));
+    settings.AddDirs = {"Logs,*.log,-1,-1,0"};
+    settings.AddFiles = {"big.bin"};
+    {
+        archivetest::FileSizeLimit limit(100000);
+        EXPECT_TRUE(Build());
+    }
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding big.bin to archive...",
+                                  "error: Adding files to incident report ZIP file failed"}));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log"}));
+}
+
+TEST_F(BuildArchiveTest, FailureToFinishIsShown) {
+    settings.AddFiles = {"DirInfo.txt"};
+    ASSERT_FALSE(Build());
+    // The same archive again, on a disk that is full once the entries are written.
+    const auto a = ziptest::Inspect({Archive().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    front.Calls.clear();
+    {
+        archivetest::FileSizeLimit limit(a.CdOffset);
+        EXPECT_TRUE(Build());
+    }
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding DirInfo.txt to archive...",
+                                  "error: Finishing incident report ZIP file failed"}));
+}
+
+#endif
+
+TEST_F(BuildArchiveTest, FrontEndThatThrowsDoesNotEscapeTheStage) {
+    class Throwing : public FakeFrontEnd {
+    public:
+        void ShowStatus(const std::string& text) override {
+            if (text.find("b.log") != std::string::npos) throw std::runtime_error("window gone");
+        }
+        void ShowMessage(const std::string&, MessageIcon) override { throw 42; }
+    } throwing;
+    Log("Logs", "a.log", 0);
+    Log("Logs", "b.log", 0);
+    settings.AddDirs = {"Logs,*.log,-1,-1,0"};
+    EXPECT_TRUE(archive::BuildArchive(settings, &front.Incident, false, kName, &throwing));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log"}));
+}
+
+}  // namespace

@@ -1,0 +1,577 @@
+#include "archive/zip_writer.h"
+
+#include "archive/stored_name.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include "tests/archive/archive_test_support.h"
+#include "tests/archive/zip_inspect.h"
+#include "tests/support/test_support.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+using archivetest::SameBytes;
+using archivetest::ShellQuote;
+using archivetest::Stored;
+using archive::FileException;
+using archive::MakeStoredName;
+using archive::ZipException;
+using archive::ZipWriter;
+using testsupport::ArchiveEntry;
+using testsupport::ArchiveNames;
+using testsupport::CheckArchive;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+namespace fs = std::filesystem;
+
+std::string RandomBytes(std::size_t n, unsigned seed = 1) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+std::string LogText(std::size_t n) {
+    std::string s;
+    for (int i = 0; s.size() < n; ++i)
+        s += "2024-03-15 14:05:" + std::to_string(i % 60) + " [INFO] axis " + std::to_string(i % 7) +
+             " position " + std::to_string(i * 37 % 1000) + "\r\n";
+    s.resize(n);
+    return s;
+}
+
+std::uint32_t Crc(const std::string& s) {
+    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+
+// Volume files of a spanned archive written to base + ".zip": 000, 001, ... and the .zip.
+std::vector<std::string> VolumeFiles(const fs::path& zip) {
+    std::vector<std::string> volumes;
+    for (int v = 0;; ++v) {
+        char ext[16];
+        std::snprintf(ext, sizeof ext, ".%.3d", v);
+        fs::path p = zip;
+        p.replace_extension(ext);
+        if (!fs::exists(p)) break;
+        volumes.push_back(p.string());
+    }
+    volumes.push_back(zip.string());
+    return volumes;
+}
+
+// Joins the volumes with Info-ZIP (which reads them as a split archive named
+// .z01, .z02, ..., .zip) into one ordinary archive.
+fs::path JoinVolumes(const TempDir& dir, const std::vector<std::string>& volumes) {
+    const fs::path split = dir / "split";
+    fs::create_directories(split);
+    for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
+        char ext[32];
+        std::snprintf(ext, sizeof ext, ".z%.2zu", i + 1);
+        fs::copy_file(volumes[i], split / (std::string("s") + ext), fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(volumes.back(), split / "s.zip", fs::copy_options::overwrite_existing);
+    const fs::path joined = dir / "joined.zip";
+    std::string out;
+    const int rc = testsupport::Run("zip -q -s 0 " + ShellQuote(split / "s.zip") + " --out " + ShellQuote(joined), &out);
+    EXPECT_EQ(rc, 0) << out;
+    return joined;
+}
+
+class ZipWriterTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path Zip(const std::string& name = "out.zip") const { return dir / name; }
+};
+
+// ---------------------------------------------------------------------------
+
+TEST(StoredName, FollowsTheNameRulesAndNeverLeavesTheFolder) {
+    const struct {
+        const char* source;
+        const char* stored;
+    } cases[] = {
+        {"C:\\Logs\\a.log", "Logs/a.log"},
+        {"Logs\\a.log", "Logs/a.log"},
+        {"Logs/a.log", "Logs/a.log"},
+        {"\\\\server\\share\\x.txt", "server/share/x.txt"},
+        {"d:relative\\x.txt", "relative/x.txt"},
+        {"IncidentInfo.txt", "IncidentInfo.txt"},
+        {"/var/log/syslog", "var/log/syslog"},
+        {"../Logs/a.log", "Logs/a.log"},
+        {"..\\..\\Logs\\a.log", "Logs/a.log"},
+        {"./Logs/./a.log", "Logs/a.log"},
+        {"Logs/../../etc/passwd", "Logs/etc/passwd"},
+        {"Logs//a.log", "Logs/a.log"},
+        {"C:\\Logs\\", "Logs"},
+        {"C:\\", ""},
+        {"..", ""},
+        {"/", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MakeStoredName(c.source), c.stored) << c.source;
+}
+
+TEST(DosTime, LocalFieldsWithTwoSecondStepsAndYearBounds) {
+    std::tm t{};
+    t.tm_year = 2021 - 1900;
+    t.tm_mon = 5;
+    t.tm_mday = 15;
+    t.tm_hour = 13;
+    t.tm_min = 45;
+    t.tm_sec = 31;
+    EXPECT_EQ(archive::MakeDosDateTime(t), ((41u << 9 | 6u << 5 | 15u) << 16) | (13u << 11 | 45u << 5 | 15u));
+    t.tm_year = 1975 - 1900;
+    EXPECT_EQ(archive::MakeDosDateTime(t) >> 25, 0u);
+    t.tm_year = 2200 - 1900;
+    EXPECT_EQ(archive::MakeDosDateTime(t) >> 25, 127u);
+}
+
+TEST_F(ZipWriterTest, PlainArchiveHoldsEntriesInOrderWithTheirHeaderFields) {
+    const std::string text = LogText(200000);   // several 65,535-byte blocks
+    WriteFile(dir / "src/b.log", text);
+    WriteFile(dir / "src/empty.txt", "");
+    fs::create_directories(dir / "src/Sub");
+    WriteFile(dir / "src/a.log", "first");
+
+    std::tm local{};
+    local.tm_year = 2021 - 1900;
+    local.tm_mon = 5;
+    local.tm_mday = 15;
+    local.tm_hour = 13;
+    local.tm_min = 45;
+    local.tm_sec = 31;
+    local.tm_isdst = -1;
+    testsupport::SetLastWriteTime(dir / "src/b.log", std::mktime(&local));
+
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    const std::string src = (dir / "src").string();
+    EXPECT_TRUE(zip.AddFile(src + "/b.log", 9, 0));
+    EXPECT_TRUE(zip.AddFile(src + "/empty.txt", 9, 0));
+    EXPECT_TRUE(zip.AddFile(src + "/Sub", 9, 0));
+    EXPECT_TRUE(zip.AddFile(src + "/a.log", 9, 0));
+    EXPECT_TRUE(zip.AddFile(src + "/a.log", 9, 0));   // no duplicate check
+    zip.Close(false);
+
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    const std::string prefix = Stored(src) + "/";
+    EXPECT_EQ(ArchiveNames(Zip()), (std::vector<std::string>{prefix + "b.log", prefix + "empty.txt", prefix + "Sub/",
+                                                              prefix + "a.log", prefix + "a.log"}));
+    EXPECT_TRUE(SameBytes(ArchiveEntry(Zip(), prefix + "b.log"), text));
+
+    const auto a = ziptest::Inspect({Zip().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    ASSERT_EQ(a.Entries.size(), 5u);
+    for (const auto& e : a.Entries) {
+        EXPECT_EQ(e.MadeBy, 20) << e.Name;   // 2.0, host MS-DOS
+        EXPECT_EQ(e.Needed, 20);
+        EXPECT_EQ(e.Flags, 2);
+        EXPECT_EQ(e.Internal, 0);
+        EXPECT_TRUE(e.Extra.empty());
+        EXPECT_TRUE(e.Comment.empty());
+        EXPECT_EQ(e.Disk, 0);
+        // The local header carries the same values once the data is written.
+        EXPECT_EQ(e.Local.Needed, 20);
+        EXPECT_EQ(e.Local.Flags, e.Flags);
+        EXPECT_EQ(e.Local.Method, e.Method);
+        EXPECT_EQ(e.Local.Crc, e.Crc);
+        EXPECT_EQ(e.Local.CompressedSize, e.CompressedSize);
+        EXPECT_EQ(e.Local.UncompressedSize, e.UncompressedSize);
+        EXPECT_EQ(e.Local.Time, e.Time);
+        EXPECT_EQ(e.Local.Date, e.Date);
+        EXPECT_EQ(e.Local.Name, e.Name);
+        EXPECT_TRUE(e.Local.Extra.empty());
+        // No data descriptors: the next header follows the data directly.
+        EXPECT_EQ(ziptest::U32At(a.Bytes, e.Local.DataStart + e.CompressedSize) == 0x04034b50 ||
+                      ziptest::U32At(a.Bytes, e.Local.DataStart + e.CompressedSize) == 0x02014b50,
+                  true);
+    }
+    EXPECT_EQ(a.Entries[0].Method, 8);
+    EXPECT_EQ(a.Entries[0].Crc, Crc(text));
+    EXPECT_EQ(a.Entries[0].UncompressedSize, text.size());
+    EXPECT_EQ(a.Entries[0].External, platform::kAttrArchive);
+    EXPECT_EQ(a.Entries[0].Date, (41 << 9) | (6 << 5) | 15);
+    EXPECT_EQ(a.Entries[0].Time, (13 << 11) | (45 << 5) | 15);
+    EXPECT_EQ(a.Entries[1].UncompressedSize, 0u);
+    EXPECT_EQ(a.Entries[2].Method, 0);   // directory: stored, no data
+    EXPECT_EQ(a.Entries[2].CompressedSize, 0u);
+    EXPECT_EQ(a.Entries[2].External & platform::kAttrDirectory, platform::kAttrDirectory);
+    EXPECT_EQ(a.Count, 5);
+}
+
+TEST_F(ZipWriterTest, NamesThatAreNotAsciiAreStoredAsUtf8WithBit11) {
+    WriteFile(dir / "Lögs/été.log", "x");
+    WriteFile(dir / "plain.log", "y");
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    {
+        testsupport::ScopedCwd cwd(dir.Path());
+        ASSERT_TRUE(zip.AddFile("Lögs/été.log", 9, 0));
+        ASSERT_TRUE(zip.AddFile("plain.log", 9, 0));
+    }
+    zip.Close(false);
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    EXPECT_EQ(ArchiveNames(Zip()), (std::vector<std::string>{"Lögs/été.log", "plain.log"}));
+    const auto a = ziptest::Inspect({Zip().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    EXPECT_EQ(a.Entries[0].Flags, 0x0802);
+    EXPECT_EQ(a.Entries[0].Local.Flags, 0x0802);
+    EXPECT_EQ(a.Entries[1].Flags, 0x0002);
+}
+
+TEST_F(ZipWriterTest, SourcesThatCannotBeAddedGiveFalseAndNothingElse) {
+    WriteFile(dir / "ok.txt", "ok");
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+#endif
+    ZipWriter zip;
+    EXPECT_FALSE(zip.AddFile((dir / "ok.txt").string(), 9, 0));   // not open
+    zip.Open(Zip().string(), false, 0);
+    EXPECT_FALSE(zip.AddFile((dir / "missing.txt").string(), 9, 0));
+    EXPECT_FALSE(zip.AddFile("..", 9, 0));   // nothing left of the name
+    EXPECT_FALSE(zip.AddFile((dir / "pipe").string(), 9, 0));   // a pipe would block; missing on Windows
+    EXPECT_TRUE(zip.AddFile((dir / "ok.txt").string(), 9, 0));
+    zip.Close(false);
+    EXPECT_EQ(ArchiveNames(Zip()).size(), 1u);
+    EXPECT_FALSE(zip.AddFile((dir / "ok.txt").string(), 9, 0));   // closed
+    zip.Close(false);                                             // closing twice does nothing
+    EXPECT_TRUE(CheckArchive(Zip()).Ok);
+}
+
+TEST_F(ZipWriterTest, EntryEndsWhereTheFileEndedWhenItWasOpened) {
+    // The archive itself grows while it is read: its entry still ends.
+    WriteFile(dir / "a.log", LogText(100000));
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    ASSERT_TRUE(zip.AddFile((dir / "a.log").string(), 9, 0));
+    const std::string before = ReadFile(Zip());
+    ASSERT_TRUE(zip.AddFile(Zip().string(), 9, 0));
+    zip.Close(false);
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    EXPECT_TRUE(SameBytes(ArchiveEntry(Zip(), Stored(Zip())), before));
+}
+
+TEST_F(ZipWriterTest, OpenThrowsWhenTheArchiveCannotBeCreated) {
+    ZipWriter zip;
+    EXPECT_THROW(zip.Open((dir / "no/such/dir/x.zip").string(), false, 0), FileException);
+    EXPECT_THROW(zip.Open((dir / "no/such/dir/x.zip").string(), true, 1440000), FileException);
+    EXPECT_FALSE(zip.IsOpen());
+    zip.Close(true);   // never opened: nothing happens
+}
+
+TEST_F(ZipWriterTest, StartOffsetSelectsTheContent) {
+    const std::string body = "0123456789abcdefghij";
+    std::string withHeader = std::string("\x06\x00\x00\x00", 4) + "xyZZZZZZ";   // content from byte 6
+    const struct {
+        const char* label;
+        std::string content;
+        std::int32_t offset;
+        std::string expected;
+    } cases[] = {
+        {"positive offset", body, 5, body.substr(5)},
+        {"offset at the end", body, 20, ""},
+        {"offset beyond the end", body, 1000, ""},
+        {"zero", body, 0, body},
+        {"other negative value", body, -5, body},
+        {"-1, offset in the first four bytes", withHeader, -1, withHeader.substr(6)},
+        {"-1 on a file of four bytes", std::string("\x02\x00\x00\x00", 4), -1, std::string("\x02\x00\x00\x00", 4)},
+        {"-1 on a file of two bytes", "ab", -1, "ab"},
+        {"-1 on an empty file", "", -1, ""},
+        {"-1 with the offset beyond the end", std::string("\x00\x01\x00\x00zz", 6), -1, ""},
+    };
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    int i = 0;
+    for (const auto& c : cases) {
+        WriteFile(dir / ("f" + std::to_string(i++)), c.content);
+        EXPECT_TRUE(zip.AddFile((dir / ("f" + std::to_string(i - 1))).string(), 9, c.offset)) << c.label;
+    }
+    zip.Close(false);
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    const std::string prefix = Stored(dir.Path()) + "/f";
+    i = 0;
+    for (const auto& c : cases) EXPECT_EQ(archivetest::Unzipped(Zip(), prefix + std::to_string(i++)), c.expected) << c.label;
+}
+
+TEST_F(ZipWriterTest, NegativeOffsetInTheFileThrowsAndKeepsTheArchiveValid) {
+    WriteFile(dir / "before.log", "kept");
+    WriteFile(dir / "bad.log", std::string("\xFF\xFF\xFF\xFF", 4) + "data");
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    ASSERT_TRUE(zip.AddFile((dir / "before.log").string(), 9, 0));
+    EXPECT_THROW(zip.AddFile((dir / "bad.log").string(), 9, -1), FileException);
+    zip.Close(true);
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    EXPECT_EQ(ArchiveNames(Zip()), std::vector<std::string>{Stored(dir / "before.log")});
+}
+
+#ifndef _WIN32
+// A write that fails halfway through an entry (the file-size limit stands in
+// for a full disk): the entry is rolled back, the archive stays valid.
+
+TEST_F(ZipWriterTest, FailedWriteRollsTheEntryBackAndTheArchiveStaysValid) {
+    WriteFile(dir / "small.log", LogText(5000));
+    WriteFile(dir / "big.bin", RandomBytes(400000));
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    {
+        archivetest::FileSizeLimit limit(100000);
+        ASSERT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));
+        EXPECT_THROW(zip.AddFile((dir / "big.bin").string(), 9, 0), FileException);
+        EXPECT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));   // goes on after the rolled-back entry
+        zip.Close(true);
+    }
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    EXPECT_EQ(ArchiveNames(Zip()).size(), 2u);
+}
+
+TEST_F(ZipWriterTest, CloseThrowsWhenTheCentralDirectoryCannotBeWritten) {
+    WriteFile(dir / "small.log", LogText(5000));
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    ASSERT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));
+    {
+        archivetest::FileSizeLimit limit(fs::file_size(Zip()));
+        EXPECT_THROW(zip.Close(false), FileException);
+    }
+    EXPECT_FALSE(zip.IsOpen());
+}
+
+#endif
+
+TEST_F(ZipWriterTest, AtMost65535Entries) {
+    fs::create_directories(dir / "d");
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    for (int i = 0; i < 65535; ++i) ASSERT_TRUE(zip.AddFile((dir / "d").string(), 9, 0)) << i;
+    EXPECT_FALSE(zip.AddFile((dir / "d").string(), 9, 0));
+    zip.Close(false);
+    const auto a = ziptest::Inspect({Zip().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    EXPECT_TRUE(a.Zip64End);   // 0xFFFF in the end record means "see the ZIP64 record"
+    EXPECT_EQ(a.RealCount, 65535u);
+    // Testing every entry with all four readers takes long; list with Python,
+    // test with the others.
+    EXPECT_EQ(ArchiveNames(Zip()).size(), 65535u);
+    for (const char* tool : {"unzip -tqq", "7z t -bd"}) {
+        std::string out;
+        EXPECT_EQ(testsupport::Run(std::string(tool) + " " + ShellQuote(Zip()), &out), 0) << tool << "\n" << out;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ZIP64, reached with small files through lowered limits.
+
+TEST_F(ZipWriterTest, Zip64FieldsWhereSizesAndOffsetsNeedThem) {
+    const std::string grows = RandomBytes(5000, 2);      // below the reserve size: plain header, then retried
+    const std::string large = LogText(300000);           // from the reserve size: ZIP64 local header
+    const std::string small = "tiny";                    // offset past the limit
+    WriteFile(dir / "grows.bin", grows);
+    WriteFile(dir / "large.log", large);
+    WriteFile(dir / "small.txt", small);
+    for (bool spanned : {false, true}) {
+        SCOPED_TRACE(spanned ? "spanned" : "plain");
+        const fs::path z = Zip(spanned ? "spanned.zip" : "plain.zip");
+        ZipWriter zip;
+        zip.SetZip64LimitsForTesting(1000, 100000);
+        zip.Open(z.string(), spanned, 8000);
+        ASSERT_TRUE(zip.AddFile((dir / "grows.bin").string(), 9, 0));
+        ASSERT_TRUE(zip.AddFile((dir / "large.log").string(), 9, 0));
+        ASSERT_TRUE(zip.AddFile((dir / "small.txt").string(), 9, 0));
+        zip.Close(false);
+        const auto volumes = spanned ? VolumeFiles(z) : std::vector<std::string>{z.string()};
+        if (spanned) {
+            EXPECT_GT(volumes.size(), 2u);
+        }
+        const auto a = ziptest::Inspect(volumes);
+        ASSERT_TRUE(a.Ok) << a.Error;
+        ASSERT_EQ(a.Entries.size(), 3u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(a.Entries[i].Needed, 45) << i;
+            EXPECT_EQ(a.Entries[i].Local.Needed, 45) << i;
+        }
+        EXPECT_EQ(a.Entries[0].Local.Extra.size(), 20u);   // retried with room for ZIP64 sizes
+        EXPECT_EQ(a.Entries[1].Local.Extra.size(), 20u);
+        if (!spanned) {
+            // Offsets in volumes stay small; in the plain archive they pass the limit.
+            EXPECT_EQ(a.Entries[2].Offset, 0xFFFFFFFFu);
+            EXPECT_EQ(a.Entries[2].Needed, 45);
+            EXPECT_EQ(a.Entries[2].Local.Needed, 45);
+            EXPECT_TRUE(a.Zip64End);
+        }
+        const fs::path readable = spanned ? JoinVolumes(dir, volumes) : z;
+        const auto check = CheckArchive(readable);
+        ASSERT_TRUE(check.Ok) << check.Log;
+        const std::string prefix = Stored(dir.Path()) + "/";
+        EXPECT_TRUE(SameBytes(ArchiveEntry(readable, prefix + "grows.bin"), grows));
+        EXPECT_TRUE(SameBytes(ArchiveEntry(readable, prefix + "large.log"), large));
+        EXPECT_EQ(ArchiveEntry(readable, prefix + "small.txt"), small);
+    }
+}
+
+// A real file past 4 GiB takes tens of seconds to compress; run it with
+// CASEWRIGHT_LARGE_TESTS=1.
+TEST_F(ZipWriterTest, SparseFilePastFourGiB) {
+    if (std::getenv("CASEWRIGHT_LARGE_TESTS") == nullptr) GTEST_SKIP() << "set CASEWRIGHT_LARGE_TESTS=1 to run";
+    const fs::path big = dir / "big.dat";
+    WriteFile(big, "start");
+    fs::resize_file(big, (4ull << 30) + 12345);
+    WriteFile(dir / "after.txt", "after");
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    ASSERT_TRUE(zip.AddFile(big.string(), 1, 0));
+    ASSERT_TRUE(zip.AddFile((dir / "after.txt").string(), 9, 0));
+    zip.Close(false);
+    const auto a = ziptest::Inspect({Zip().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    EXPECT_EQ(a.Entries[0].RealUncompressed, (4ull << 30) + 12345);
+    EXPECT_EQ(a.Entries[0].UncompressedSize, 0xFFFFFFFFu);
+    const auto check = CheckArchive(Zip());
+    EXPECT_TRUE(check.Ok) << check.Log;
+}
+
+// ---------------------------------------------------------------------------
+// Spanned archives
+
+TEST_F(ZipWriterTest, SpannedArchiveIsWrittenAsVolumes) {
+    const std::string data = RandomBytes(3500000, 3);
+    WriteFile(dir / "data.bin", data);
+    WriteFile(dir / "note.txt", LogText(3000));
+    fs::create_directories(dir / "Sub");
+    ZipWriter zip;
+    zip.Open(Zip().string(), true, 1440000);
+    ASSERT_TRUE(zip.AddFile((dir / "note.txt").string(), 9, 0));
+    ASSERT_TRUE(zip.AddFile((dir / "data.bin").string(), 9, 0));
+    ASSERT_TRUE(zip.AddFile((dir / "Sub").string(), 9, 0));
+    zip.Close(false);
+
+    const auto volumes = VolumeFiles(Zip());
+    ASSERT_EQ(volumes.size(), 3u);
+    EXPECT_EQ(fs::path(volumes[0]).filename(), "out.000");
+    EXPECT_EQ(fs::path(volumes[1]).filename(), "out.001");
+    EXPECT_FALSE(fs::exists(dir / "out.002"));   // the last volume became out.zip
+    EXPECT_EQ(ziptest::U32At(ReadFile(volumes[0]), 0), 0x08074b50u);
+    for (const auto& v : volumes) EXPECT_LE(fs::file_size(v), 1440000u) << v;
+    EXPECT_EQ(fs::file_size(volumes[0]), 1440000u);
+
+    const auto a = ziptest::Inspect(volumes);
+    ASSERT_TRUE(a.Ok) << a.Error;
+    EXPECT_EQ(a.ThisDisk, 2);
+    ASSERT_EQ(a.Entries.size(), 3u);
+    for (const auto& e : a.Entries) {
+        EXPECT_EQ(e.Flags & 0x0008, 0x0008) << e.Name;
+        EXPECT_EQ(e.Local.Crc, 0u);
+        EXPECT_EQ(e.Local.CompressedSize, 0u);
+        // The data descriptor follows the data.
+        const std::uint64_t d = e.Local.DataStart + e.CompressedSize;
+        EXPECT_EQ(ziptest::U32At(a.Bytes, d), 0x08074b50u);
+        EXPECT_EQ(ziptest::U32At(a.Bytes, d + 4), e.Crc);
+        EXPECT_EQ(ziptest::U32At(a.Bytes, d + 8), e.CompressedSize);
+        EXPECT_EQ(ziptest::U32At(a.Bytes, d + 12), e.UncompressedSize);
+    }
+    EXPECT_EQ(a.Entries[0].Disk, 0);
+    EXPECT_EQ(a.Entries[0].Offset, 4u);   // after the spanning signature
+    EXPECT_EQ(a.Entries[2].Disk, 2);
+
+    const fs::path joined = JoinVolumes(dir, volumes);
+    const auto check = CheckArchive(joined);
+    ASSERT_TRUE(check.Ok) << check.Log;
+    EXPECT_TRUE(SameBytes(ArchiveEntry(joined, Stored(dir / "data.bin")), data));
+    if (testsupport::HaveCommand("7z")) {
+        // 7-Zip reads the volumes themselves as a split archive.
+        std::string out;
+        EXPECT_EQ(testsupport::Run("7z t -bd " + ShellQuote(dir / "split/s.zip"), &out), 0) << out;
+    }
+}
+
+TEST_F(ZipWriterTest, HeadersAreNeverSplitAcrossVolumes) {
+    // Small volumes and many entries put headers at every position near a volume end.
+    for (int i = 0; i < 40; ++i) WriteFile(dir / ("file" + std::to_string(i) + ".bin"), RandomBytes(97 + i * 13, i));
+    ZipWriter zip;
+    zip.Open(Zip().string(), true, 1000);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(zip.AddFile((dir / ("file" + std::to_string(i) + ".bin")).string(), 9, 0));
+    zip.Close(false);
+    const auto volumes = VolumeFiles(Zip());
+    EXPECT_GT(volumes.size(), 5u);
+    for (const auto& v : volumes) EXPECT_LE(fs::file_size(v), 1000u);
+    const auto a = ziptest::Inspect(volumes);   // fails on a split local header
+    ASSERT_TRUE(a.Ok) << a.Error;
+    for (const auto& e : a.Entries) {
+        // Each data descriptor lies within one volume.
+        const std::uint64_t d = e.Local.DataStart + e.CompressedSize;
+        std::size_t vol = 0;
+        while (vol + 1 < a.VolumeStart.size() && a.VolumeStart[vol + 1] <= d) ++vol;
+        const std::uint64_t end = vol + 1 < a.VolumeStart.size() ? a.VolumeStart[vol + 1] : a.Bytes.size();
+        EXPECT_LE(d + 16, end) << e.Name;
+    }
+    const auto check = CheckArchive(JoinVolumes(dir, volumes));
+    EXPECT_TRUE(check.Ok) << check.Log;
+}
+
+TEST_F(ZipWriterTest, SpannedArchiveThatFitsOneVolumeBecomesAnOrdinaryArchive) {
+    WriteFile(dir / "a.log", LogText(50000));
+    fs::create_directories(dir / "Sub");
+    WriteFile(dir / "b.log", "b");
+    WriteFile(dir / "out.zip", "an old file of the same name");
+    ZipWriter zip;
+    zip.Open(Zip().string(), true, 1440000);
+    ASSERT_TRUE(fs::exists(dir / "out.000"));
+    ASSERT_TRUE(zip.AddFile((dir / "a.log").string(), 9, 0));
+    ASSERT_TRUE(zip.AddFile((dir / "Sub").string(), 9, 0));
+    ASSERT_TRUE(zip.AddFile((dir / "b.log").string(), 9, 0));
+    zip.Close(false);
+    EXPECT_FALSE(fs::exists(dir / "out.000"));
+    const std::string bytes = ReadFile(Zip());
+    EXPECT_EQ(ziptest::U32At(bytes, 0), 0x04034b50u);   // no spanning signature
+    const auto a = ziptest::Inspect({Zip().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    ASSERT_EQ(a.Entries.size(), 3u);
+    for (const auto& e : a.Entries) {
+        EXPECT_EQ(e.Flags, 2) << e.Name;
+        EXPECT_EQ(e.Local.Flags, 2);
+        EXPECT_EQ(e.Local.Crc, e.Crc);
+        EXPECT_EQ(e.Local.CompressedSize, e.CompressedSize);
+        EXPECT_EQ(e.Local.UncompressedSize, e.UncompressedSize);
+    }
+    // No data descriptors: each entry follows the one before directly.
+    EXPECT_EQ(a.Entries[0].Offset, 0u);
+    EXPECT_EQ(a.Entries[1].Local.Start, a.Entries[0].Local.DataStart + a.Entries[0].CompressedSize);
+    EXPECT_EQ(a.Entries[2].Local.Start, a.Entries[1].Local.DataStart + a.Entries[1].CompressedSize);
+    const auto check = CheckArchive(Zip());
+    EXPECT_TRUE(check.Ok) << check.Log;
+    EXPECT_TRUE(SameBytes(ArchiveEntry(Zip(), Stored(dir / "a.log")), LogText(50000)));
+}
+
+TEST_F(ZipWriterTest, MoreThan999VolumesThrowsAndTheEntryIsRolledBack) {
+    WriteFile(dir / "first.log", "first");
+    WriteFile(dir / "huge.bin", RandomBytes(1100000, 4));
+    ZipWriter zip;
+    zip.Open(Zip().string(), true, 1000);
+    ASSERT_TRUE(zip.AddFile((dir / "first.log").string(), 9, 0));
+    EXPECT_THROW(zip.AddFile((dir / "huge.bin").string(), 9, 0), ZipException);
+    zip.Close(true);
+    EXPECT_FALSE(fs::exists(dir / "out.001"));
+    EXPECT_FALSE(fs::exists(dir / "out.998"));
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    EXPECT_EQ(ArchiveNames(Zip()), std::vector<std::string>{Stored(dir / "first.log")});
+}
+
+}  // namespace

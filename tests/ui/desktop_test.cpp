@@ -1,0 +1,615 @@
+// The real Casewright window, driven through Qt Test on the offscreen platform.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/casewright_app.h"
+#include "job/casewright_doc.h"
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+#include "ui/qt/about_dlg.h"
+#include "ui/qt/activity_bar.h"
+#include "ui/qt/casewright_view.h"
+#include "ui/qt/desktop_front_end.h"
+#include "ui/qt/dialog_units.h"
+#include "ui/qt/main_frame.h"
+#include "ui/resources.h"
+
+namespace fs = std::filesystem;
+using testsupport::ScopedCwd;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// The job may measure the processor clock for some seconds.
+constexpr int kJobTimeoutMs = 60000;
+
+// Answers the modal boxes that come up while a test runs and notes what they said.
+class ModalAnswerer : public QObject {
+public:
+    struct Box {
+        QString Title;
+        QString Text;
+        QMessageBox::Icon Icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons Buttons;
+        QWidget* FrameFocus = nullptr;   // the main window's focus widget under the box
+        QWidget* Parent = nullptr;
+    };
+
+    explicit ModalAnswerer(QWidget* frame) : Frame(frame) {
+        connect(&Timer, &QTimer::timeout, this, &ModalAnswerer::Poll);
+        Timer.start(10);
+    }
+
+    std::vector<Box> Boxes;
+    QStringList AboutTexts;
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (!box->isVisible()) return;
+            Box b;
+            b.Title = box->windowTitle();
+            b.Text = box->text();
+            b.Icon = box->icon();
+            b.Buttons = box->standardButtons();
+            b.FrameFocus = Frame != nullptr ? Frame->focusWidget() : nullptr;
+            b.Parent = box->parentWidget();
+            Boxes.push_back(b);
+            box->button(QMessageBox::Ok)->click();
+        } else if (auto* about = dynamic_cast<CAboutDlg*>(modal)) {
+            if (!about->isVisible()) return;
+            AboutTexts << about->windowTitle() << about->VersionLabel()->text() << about->OkButton()->text();
+            AboutTexts << (about->OkButton()->isDefault() ? QStringLiteral("default") : QStringLiteral("-"));
+            AboutTexts << QStringLiteral("%1x%2").arg(about->width()).arg(about->height());
+            about->OkButton()->click();
+        }
+    }
+
+    QWidget* Frame;
+    QTimer Timer;
+};
+
+// The document, the front end and the window, as the program puts them together.
+struct Desktop {
+    explicit Desktop(const std::string& errorCode = std::string()) {
+        IncidentData initial;
+        initial.Date = platform::Now();
+        initial.Time = initial.Date;
+        initial.ErrorCode = errorCode;
+        Frame = std::make_unique<CMainFrame>(Document, FrontEnd, initial);
+        Document.SetFrontEnd(&FrontEnd);
+        Frame->show();
+        QApplication::setActiveWindow(Frame.get());
+    }
+    ~Desktop() {
+        Frame->ShutDown();
+        Document.SetFrontEnd(nullptr);
+        Frame.reset();
+    }
+    CCasewrightView* View() const { return Frame->View(); }
+
+    CCasewrightDoc Document;
+    CDesktopFrontEnd FrontEnd;
+    std::unique_ptr<CMainFrame> Frame;
+};
+
+std::vector<fs::path> Archives(const fs::path& dir) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().filename().string().rfind("IncidentReport_", 0) == 0) found.push_back(e.path());
+    return found;
+}
+
+void WriteReportIni(const fs::path& dir, bool autoClose) {
+    WriteFile(dir / "Report.ini", std::string("[ReportSettings]\r\nReportsDir=Reports\r\n") +
+                                      "AutoCloseAfterReportCompletion=" + (autoClose ? "1" : "0") + "\r\n");
+    fs::create_directories(dir / "Reports");
+}
+
+}  // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void FormLayoutFollowsTheResource();
+    void FrameMenuAndStatusBar();
+    void InitialFocus_data();
+    void InitialFocus();
+    void MissingInputIsRefused_data();
+    void MissingInputIsRefused();
+    void KeyboardReportShowsTheStatusTexts();
+    void ReportWithAutoCloseLeavesTheArchiveAndClosesTheWindow();
+    void ClosingDuringAJobNeitherHangsNorCrashes();
+    void JobThatCannotStartReleasesTheForm();
+    void FrontEndHandsWorkerCallsToTheWindow();
+    void ShutDownDuringAJobEndsIt();
+    void MenuPromptsAndReady();
+    void AboutBox();
+    void ActivityBarPaintsTheBand();
+};
+
+void DesktopTest::FormLayoutFollowsTheResource() {
+    Desktop d;
+    CCasewrightView* view = d.View();
+    const CDialogUnits du(view->font());
+    QVERIFY(du.BaseX() > 0 && du.BaseY() > 0);
+    QCOMPARE(view->size(), du.Map(ui::FormWidth, ui::FormHeight));
+
+    QWidget* byId[] = {view->ErrorCodeEdit(), view->DescriptionEdit(), view->CreateReportButton(),
+                       view->DateEdit(),      view->TimeEdit(),        view->SplitArchiveCheck(),
+                       view->ActivityBar()};
+    const int ids[] = {ui::IDC_ERRORCODE, ui::IDC_DESCRIPTION, ui::IDC_CREATE_REPORT, ui::IDC_DATE,
+                       ui::IDC_TIME,      ui::IDC_SPLIT_ARCHIVE, ui::IDC_ACTIVITY_BAR};
+    for (int i = 0; i < 7; ++i) {
+        const ui::FormControl* c = ui::FindFormControl(ids[i]);
+        QVERIFY(c != nullptr);
+        QCOMPARE(byId[i]->geometry(), du.Map(c->Rect));
+        QCOMPARE(byId[i]->isVisible(), c->Visible);
+    }
+    // The labels, with their texts and places.
+    QStringList labels;
+    for (QLabel* label : view->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        labels << label->text();
+        bool placed = false;
+        for (const ui::FormControl& c : ui::ReportFormControls)
+            if (c.Kind == ui::ControlKind::Label && label->text() == QLatin1String(c.Text))
+                placed = label->geometry() == du.Map(c.Rect);
+        QVERIFY2(placed, qPrintable(label->text()));
+    }
+    QCOMPARE(labels, (QStringList{"Error Code:", "Problem Description:", "Date:", "Time:"}));
+    QCOMPARE(view->CreateReportButton()->text(), QStringLiteral("Create Report"));
+    QCOMPARE(view->SplitArchiveCheck()->text(), QStringLiteral("Enable archive splitting"));
+    QVERIFY(!view->SplitArchiveCheck()->isChecked());
+    QVERIFY(view->DateEdit()->calendarPopup());
+    QVERIFY(view->TimeEdit()->displayFormat().contains(QLatin1Char('s')));
+
+    // Tab order: error code, description, button, date, time, and round again.
+    QWidget* order[] = {view->ErrorCodeEdit(), view->DescriptionEdit(), view->CreateReportButton(), view->DateEdit(),
+                        view->TimeEdit(), view->ErrorCodeEdit()};
+    view->ErrorCodeEdit()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), view->ErrorCodeEdit());
+    for (int i = 1; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+    }
+    // Enter in the description starts a new line instead of leaving the box.
+    view->DescriptionEdit()->setFocus();
+    QTest::keyClicks(view->DescriptionEdit(), "a");
+    QTest::keyClick(view->DescriptionEdit(), Qt::Key_Return);
+    QTest::keyClicks(view->DescriptionEdit(), "b");
+    QCOMPARE(view->DescriptionEdit()->toPlainText(), QStringLiteral("a\nb"));
+}
+
+void DesktopTest::FrameMenuAndStatusBar() {
+    Desktop d;
+    CMainFrame* f = d.Frame.get();
+    QCOMPARE(f->windowTitle(), QStringLiteral("Casewright"));
+    // No sizing border, no maximise box.
+    QCOMPARE(f->minimumSize(), f->maximumSize());
+    QVERIFY(!(f->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!f->windowIcon().isNull());
+    // The client area holds the form and the status bar exactly.
+    QCOMPARE(f->centralWidget()->size(), d.View()->size());
+    QCOMPARE(f->height(), f->menuBar()->height() + d.View()->height() + f->statusBar()->height());
+
+    const QList<QAction*> top = f->menuBar()->actions();
+    QCOMPARE(top.size(), 1);
+    QCOMPARE(top[0]->text(), QStringLiteral("&File"));
+    const QList<QAction*> items = f->FileMenu()->actions();
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items[0]->text(), QStringLiteral("&About Casewright..."));
+    QVERIFY(items[1]->isSeparator());
+    QCOMPARE(items[2]->text(), QStringLiteral("E&xit"));
+    QCOMPARE(items[2]->statusTip(), QStringLiteral("Quit the application; prompts to save documents"));
+
+    QCOMPARE(f->MessageText(), QStringLiteral("Ready"));
+    QLabel* message = f->Pane(0);
+    QVERIFY(message != nullptr && f->Pane(3) != nullptr);
+    // The message pane takes the width the three indicator panes leave.
+    for (int i = 1; i < 4; ++i) {
+        QVERIFY(f->Pane(i)->width() < message->width());
+        QVERIFY(f->Pane(i)->x() > message->x());
+        QVERIFY(f->Pane(i)->text().isEmpty());   // no lock states on the offscreen platform
+    }
+    QVERIFY(f->Pane(1)->x() < f->Pane(2)->x() && f->Pane(2)->x() < f->Pane(3)->x());
+}
+
+void DesktopTest::InitialFocus_data() {
+    QTest::addColumn<QString>("errorCode");
+    QTest::addColumn<bool>("descriptionFocused");
+    QTest::newRow("no error code") << QString() << false;
+    QTest::newRow("error code from the command line") << QStringLiteral("E-4711") << true;
+}
+
+void DesktopTest::InitialFocus() {
+    QFETCH(QString, errorCode);
+    QFETCH(bool, descriptionFocused);
+    Desktop d(errorCode.toStdString());
+    QVERIFY(QTest::qWaitForWindowActive(d.Frame.get()));
+    QCOMPARE(d.View()->ErrorCodeEdit()->text(), errorCode);
+    QWidget* expected = descriptionFocused ? static_cast<QWidget*>(d.View()->DescriptionEdit())
+                                           : static_cast<QWidget*>(d.View()->ErrorCodeEdit());
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+}
+
+void DesktopTest::MissingInputIsRefused_data() {
+    QTest::addColumn<QString>("errorCode");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("focusOnErrorCode");
+    QTest::newRow("both empty") << QString() << QString() << "Please enter an Error Code!" << true;
+    QTest::newRow("error code empty") << QString() << "Belt stopped" << "Please enter an Error Code!" << true;
+    QTest::newRow("description empty") << "E-1" << QString() << "Please enter a Problem Description!" << false;
+    // Blanks are text: only the description is missing.
+    QTest::newRow("blank error code") << "   " << QString() << "Please enter a Problem Description!" << false;
+}
+
+void DesktopTest::MissingInputIsRefused() {
+    QFETCH(QString, errorCode);
+    QFETCH(QString, description);
+    QFETCH(QString, message);
+    QFETCH(bool, focusOnErrorCode);
+
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    Desktop d;
+    CCasewrightView* view = d.View();
+    view->ErrorCodeEdit()->setText(errorCode);
+    view->DescriptionEdit()->setPlainText(description);
+    // Start with the focus elsewhere, so that the form must move it.
+    view->TimeEdit()->setFocus();
+
+    ModalAnswerer answerer(d.Frame.get());
+    QTest::mouseClick(view->CreateReportButton(), Qt::LeftButton);
+
+    QCOMPARE(answerer.Boxes.size(), std::size_t(1));
+    const ModalAnswerer::Box& box = answerer.Boxes[0];
+    QCOMPARE(box.Title, QStringLiteral("Casewright"));
+    QCOMPARE(box.Text, message);
+    QCOMPARE(box.Icon, QMessageBox::NoIcon);
+    QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.Parent, static_cast<QWidget*>(d.Frame.get()));
+    QWidget* field = focusOnErrorCode ? static_cast<QWidget*>(view->ErrorCodeEdit())
+                                      : static_cast<QWidget*>(view->DescriptionEdit());
+    QCOMPARE(box.FrameFocus, field);
+
+    // No job, and the form is free again.
+    QVERIFY(!view->IsJobActive());
+    QVERIFY(!d.Document.IsJobRunning());
+    QVERIFY(!view->IsMouseCaptured());
+    QVERIFY(QWidget::mouseGrabber() == nullptr);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(view->ActivityBar()->isHidden());
+    QCOMPARE(d.Frame->MessageText(), QStringLiteral("Ready"));
+    QTest::qWait(150);
+    QVERIFY(Archives(dir.Path()).empty());
+}
+
+void DesktopTest::KeyboardReportShowsTheStatusTexts() {
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    WriteReportIni(dir.Path(), false);
+
+    // As started with /e=E-4711: type the description, then Tab and Space.
+    Desktop d("E-4711");
+    CCasewrightView* view = d.View();
+    QVERIFY(QTest::qWaitForWindowActive(d.Frame.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
+    QSignalSpy texts(d.Frame.get(), &CMainFrame::MessageTextChanged);
+    QTest::keyClicks(view->DescriptionEdit(), "Conveyor stopped");
+    QTest::keyClick(view->DescriptionEdit(), Qt::Key_Return);
+    QTest::keyClicks(view->DescriptionEdit(), "after the jam");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->CreateReportButton()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+
+    // The job runs: mouse captured, wait cursor, band shown.
+    QVERIFY(view->IsJobActive());
+    QVERIFY(view->IsMouseCaptured());
+    QCOMPARE(QWidget::mouseGrabber(), static_cast<QWidget*>(view));
+    QVERIFY(QApplication::overrideCursor() != nullptr);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QVERIFY(view->ActivityBar()->isVisible());
+    QCOMPARE(view->GetIncidentData().ErrorCode, std::string("E-4711"));
+    QCOMPARE(view->GetIncidentData().Description, std::string("Conveyor stopped\r\nafter the jam"));
+
+    // A second press during the job changes nothing the job reads and starts nothing.
+    view->ErrorCodeEdit()->setText(QStringLiteral("changed"));
+    view->CreateReportButton()->click();
+    QCOMPARE(view->GetIncidentData().ErrorCode, std::string("E-4711"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!view->IsJobActive(), kJobTimeoutMs);
+
+    QStringList shown;
+    for (const QList<QVariant>& args : texts) shown << args.at(0).toString();
+    QVERIFY2(shown.size() >= 6, qPrintable(shown.join(QLatin1String(" | "))));
+    QCOMPARE(shown.mid(0, 4), (QStringList{"Creating report started...", "Creating IncidentInfo.txt...",
+                                           "Creating DirInfo.txt...", "Creating SysInfo.txt..."}));
+    QCOMPARE(shown.mid(shown.size() - 2), (QStringList{"Cleanup...", "Ready"}));
+    for (const QString& s : shown.mid(4, shown.size() - 6))
+        QVERIFY2(s.startsWith(QLatin1String("Adding ")), qPrintable(s));
+    QCOMPARE(shown.count(QStringLiteral("Creating report started...")), 1);
+
+    // Idle again, the input kept, the window still there (no auto-close).
+    QVERIFY(!d.Document.IsJobRunning());
+    QVERIFY(!view->IsMouseCaptured());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(view->ActivityBar()->isHidden());
+    QVERIFY(d.Frame->isVisible());
+    QCOMPARE(view->DescriptionEdit()->toPlainText(), QStringLiteral("Conveyor stopped\nafter the jam"));
+    QCOMPARE(d.Frame->MessageText(), QStringLiteral("Ready"));
+    for (const char* name : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}) QVERIFY(!fs::exists(dir / name));
+
+    // The band kept its place: the next job continues the sweep.
+    const int head = view->ActivityBar()->Model().GetHead();
+    QVERIFY(head > 0);
+}
+
+void DesktopTest::ReportWithAutoCloseLeavesTheArchiveAndClosesTheWindow() {
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    WriteReportIni(dir.Path(), true);
+
+    Desktop d;
+    CCasewrightView* view = d.View();
+    QSignalSpy texts(d.Frame.get(), &CMainFrame::MessageTextChanged);
+    QSignalSpy closed(d.Frame.get(), &CMainFrame::FrameClosed);
+    view->DateEdit()->setDate(QDate(2004, 3, 15));
+    view->TimeEdit()->setTime(QTime(14, 5, 9));
+    view->ErrorCodeEdit()->setText(QStringLiteral("E-4711"));
+    view->DescriptionEdit()->setPlainText(QStringLiteral("Conveyor stopped"));
+    QTest::mouseClick(view->CreateReportButton(), Qt::LeftButton);
+    QVERIFY(view->IsJobActive());
+
+    QTRY_VERIFY_WITH_TIMEOUT(d.Frame->IsClosed(), kJobTimeoutMs);
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!d.Frame->isVisible());
+    QVERIFY(!d.Document.IsJobRunning());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(texts.last().at(0).toString(), QStringLiteral("Ready"));
+
+    const std::vector<fs::path> archives = Archives(dir / "Reports");
+    QCOMPARE(archives.size(), std::size_t(1));
+    const std::string name = archives[0].filename().string();
+    QVERIFY2(name.size() == 30 && name.substr(26) == ".zip", name.c_str());
+    const testsupport::ArchiveCheck check = testsupport::CheckArchive(archives[0]);
+    QVERIFY2(check.Ok, check.Log.c_str());
+    const std::vector<std::string> entries = testsupport::ArchiveNames(archives[0]);
+    QVERIFY(std::find(entries.begin(), entries.end(), "IncidentInfo.txt") != entries.end());
+    const std::string incident = testsupport::ArchiveEntry(archives[0], "IncidentInfo.txt");
+    // The pickers' date and time, written in English whatever the window's locale.
+    for (const char* part : {"E-4711", "Monday, March 15, 2004", "14:05:09", "Conveyor stopped"})
+        QVERIFY2(incident.find(part) != std::string::npos, incident.c_str());
+    for (const char* file : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}) QVERIFY(!fs::exists(dir / file));
+}
+
+void DesktopTest::ClosingDuringAJobNeitherHangsNorCrashes() {
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    WriteReportIni(dir.Path(), false);
+
+    for (int how = 0; how < 2; ++how) {
+        Desktop d;
+        CCasewrightView* view = d.View();
+        QSignalSpy closed(d.Frame.get(), &CMainFrame::FrameClosed);
+        view->ErrorCodeEdit()->setText(QStringLiteral("E-1"));
+        view->DescriptionEdit()->setPlainText(QStringLiteral("closing at once"));
+        view->CreateReportButton()->click();
+        QVERIFY(view->IsJobActive());
+        if (how == 0)
+            d.Frame->close();              // Alt+F4 or the system menu
+        else
+            d.Frame->ExitAction()->trigger();   // "E&xit"
+        QTRY_VERIFY(!d.Frame->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(d.Frame->IsClosed(), kJobTimeoutMs);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!d.Document.IsJobRunning());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(QWidget::mouseGrabber() == nullptr);
+        // The job cleaned up after itself as in a normal run.
+        for (const char* name : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}) QVERIFY(!fs::exists(dir / name));
+    }
+}
+
+void DesktopTest::JobThatCannotStartReleasesTheForm() {
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    Desktop d;
+    CCasewrightView* view = d.View();
+
+    // A job the form does not know of holds the document, so StartReport refuses.
+    d.Document.SetFrontEnd(nullptr);
+    QVERIFY(d.Document.StartReport(false));
+    QTRY_VERIFY_WITH_TIMEOUT(d.Document.IsReportDone(), kJobTimeoutMs);
+    d.Document.SetFrontEnd(&d.FrontEnd);
+
+    view->ErrorCodeEdit()->setText(QStringLiteral("E-2"));
+    view->DescriptionEdit()->setPlainText(QStringLiteral("refused"));
+    ModalAnswerer answerer(d.Frame.get());
+    view->CreateReportButton()->click();
+
+    QCOMPARE(answerer.Boxes.size(), std::size_t(1));
+    QCOMPARE(answerer.Boxes[0].Title, QStringLiteral("Casewright"));
+    QCOMPARE(answerer.Boxes[0].Icon, QMessageBox::Critical);
+    QVERIFY(!view->IsJobActive());
+    QVERIFY(!view->IsMouseCaptured());
+    QVERIFY(QWidget::mouseGrabber() == nullptr);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(view->ActivityBar()->isHidden());
+    QVERIFY(d.Document.StopReport());
+}
+
+void DesktopTest::FrontEndHandsWorkerCallsToTheWindow() {
+    Desktop d;
+    QSignalSpy texts(d.Frame.get(), &CMainFrame::MessageTextChanged);
+
+    // Attached: the worker's text is shown before ShowStatus returns.
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        d.FrontEnd.ShowStatus("Creating DirInfo.txt...");
+        returned = true;
+    });
+    QTRY_VERIFY(returned.load());
+    worker.join();
+    QCOMPARE(d.Frame->MessageText(), QStringLiteral("Creating DirInfo.txt..."));
+
+    // The archive stage's messages: modal boxes owned by the main window,
+    // answered before ShowMessage returns.
+    {
+        ModalAnswerer answerer(d.Frame.get());
+        returned = false;
+        std::thread stage([&] {
+            d.FrontEnd.ShowMessage("Cannot create archive", MessageIcon::Error);
+            d.FrontEnd.ShowMessage("Note", MessageIcon::None);
+            returned = true;
+        });
+        QTRY_VERIFY(returned.load());
+        stage.join();
+        QCOMPARE(answerer.Boxes.size(), std::size_t(2));
+        QCOMPARE(answerer.Boxes[0].Title, QStringLiteral("Casewright"));
+        QCOMPARE(answerer.Boxes[0].Text, QStringLiteral("Cannot create archive"));
+        QCOMPARE(answerer.Boxes[0].Icon, QMessageBox::Critical);
+        QCOMPARE(answerer.Boxes[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(answerer.Boxes[0].Parent, static_cast<QWidget*>(d.Frame.get()));
+        QCOMPARE(answerer.Boxes[1].Icon, QMessageBox::NoIcon);
+    }
+
+    // A worker waiting for this thread, which handles no events, is released
+    // by Detach; the text it sent is never shown.
+    returned = false;
+    std::thread waiting([&] {
+        d.FrontEnd.ShowStatus("Creating SysInfo.txt...");
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QVERIFY(!returned.load());
+    d.FrontEnd.Detach();
+    waiting.join();
+
+    // Detached: texts and messages return at once.
+    std::thread late([&] {
+        d.FrontEnd.ShowStatus("Cleanup...");
+        d.FrontEnd.ShowMessage("lost", MessageIcon::Error);
+    });
+    late.join();
+    QTest::qWait(50);
+    QCOMPARE(d.Frame->MessageText(), QStringLiteral("Creating DirInfo.txt..."));
+    QCOMPARE(texts.size(), 1);
+}
+
+void DesktopTest::ShutDownDuringAJobEndsIt() {
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    WriteReportIni(dir.Path(), false);
+    Desktop d;
+    CCasewrightView* view = d.View();
+    view->ErrorCodeEdit()->setText(QStringLiteral("E-3"));
+    view->DescriptionEdit()->setPlainText(QStringLiteral("event loop ended from outside"));
+    view->CreateReportButton()->click();
+    QVERIFY(view->IsJobActive());
+    // As at the end of the program: no event is handled any more.
+    d.Frame->ShutDown();
+    QVERIFY(!view->IsJobActive());
+    QVERIFY(!d.Document.IsJobRunning());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    for (const char* name : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}) QVERIFY(!fs::exists(dir / name));
+    QCOMPARE(Archives(dir / "Reports").size(), std::size_t(1));
+}
+
+void DesktopTest::MenuPromptsAndReady() {
+    Desktop d;
+    CMainFrame* f = d.Frame.get();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    f->SetMessageText(QStringLiteral("Creating SysInfo.txt..."));
+
+    // Alt+F opens the menu with its first item highlighted; the arrow keys
+    // move over the separator.
+    QMenu* menu = f->FileMenu();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(menu->isVisible());
+    const QString about = QStringLiteral("Display program information, version number and copyright");
+    const QString exit = QStringLiteral("Quit the application; prompts to save documents");
+    QTRY_COMPARE(f->MessageText(), about);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTRY_COMPARE(f->MessageText(), exit);
+    QTest::keyClick(menu, Qt::Key_Up);
+    QTRY_COMPARE(f->MessageText(), about);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(f->MessageText(), QStringLiteral("Ready"));
+    // Tool tips of other widgets never reach the message pane.
+    QStatusTipEvent tip(QStringLiteral("tip"));
+    QApplication::sendEvent(f, &tip);
+    QCOMPARE(f->MessageText(), QStringLiteral("Ready"));
+}
+
+void DesktopTest::AboutBox() {
+    Desktop d;
+    ModalAnswerer answerer(d.Frame.get());
+    d.Frame->AboutAction()->trigger();
+    const CDialogUnits du{DialogFont()};
+    const QSize size = du.Map(ui::AboutWidth, ui::AboutHeight);
+    QCOMPARE(answerer.AboutTexts,
+             (QStringList{"About Casewright", "Casewright Version 0.87.01", "OK", "default",
+                          QStringLiteral("%1x%2").arg(size.width()).arg(size.height())}));
+}
+
+void DesktopTest::ActivityBarPaintsTheBand() {
+    CActivityBar bar;
+    bar.resize(202, 22);
+    QVERIFY(bar.testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(bar.testAttribute(Qt::WA_NoSystemBackground));
+    bar.SetBackgroundColor(ui::MakeRgb(192, 192, 192));
+    const ui::Rgb colors[] = {ui::MakeRgb(192, 192, 192), ui::MakeRgb(200, 0, 0), ui::MakeRgb(192, 192, 192)};
+    bar.SetBandColors(3, colors);
+    bar.ModifyStyle(0, ui::CActivityBarModel::BandStyle | ui::CActivityBarModel::StretchStyle);
+    bar.SetPos(100);   // head 100, tail 60: the last 40 %
+    const QImage image = bar.grab().toImage();
+    const QRect client = bar.ClientRect();
+    QCOMPARE(client.width(), 200);
+    auto at = [&](int x) { return QColor(image.pixel(client.left() + x, client.top() + client.height() / 2)); };
+    QCOMPARE(at(50), QColor(192, 192, 192));
+    QCOMPARE(at(119), QColor(192, 192, 192));
+    QCOMPARE(at(160), QColor(200, 0, 0));
+    QVERIFY(at(140).green() > 0 && at(140).green() < 192);
+    // Mirrored, the band lies at the other end.
+    bar.ModifyStyle(0, ui::CActivityBarModel::MirrorStyle);
+    const QImage mirrored = bar.grab().toImage();
+    QCOMPARE(QColor(mirrored.pixel(client.left() + 39, client.top() + 5)), QColor(200, 0, 0));
+    QCOMPARE(QColor(mirrored.pixel(client.left() + 150, client.top() + 5)), QColor(192, 192, 192));
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "desktop_test.moc"

@@ -1,0 +1,8 @@
+#include <cstdio>
+
+#include "ui/desktop.h"
+
+int RunDesktop(CCasewrightApp&, int, char**) {
+    std::fprintf(stderr, "casewright: the desktop window is not available in this build; use --batch\n");
+    return 2;
+}
