@@ -25,8 +25,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # library of zlib1.dll.
 set(ZLIB_USE_STATIC_LIBS ON)
 
-# Test executables run under wine, in a prefix of their own below the build
-# folder, quietly, and without offering to install Mono or Gecko.
+# Test executables run under wine (cmake/wine-run.sh), in a prefix of their
+# own below the build folder that the first run creates; see that script.
 find_program(CASEWRIGHT_WINE NAMES wine wine64 wine-stable)
 if(NOT CASEWRIGHT_WINEPREFIX)
   set(CASEWRIGHT_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix the tests run in")
@@ -35,7 +35,6 @@ if(CASEWRIGHT_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       /usr/bin/env
       "WINEPREFIX=${CASEWRIGHT_WINEPREFIX}"
-      "WINEDEBUG=-all"
-      "WINEDLLOVERRIDES=mscoree,mshtml="
-      ${CASEWRIGHT_WINE})
+      "CASEWRIGHT_WINE=${CASEWRIGHT_WINE}"
+      "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
 endif()

@@ -1,0 +1,487 @@
+// The native window, driven through its messages: layout from the resources,
+// start values and focus, the input checks, full report runs, closing during a
+// job, the status bar's prompts and lock-key panes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "tests/support/test_support.h"
+#include "tests/ui_win32/window_harness.h"
+#include "ui/win32/resource.h"
+#include "ui/win32/win32_util.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::fs::path;
+
+platform::CalendarTime LocalCalendarTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return platform::MakeLocalTime(t);
+}
+
+std::string ItemText(HWND dialog, int id) {
+    char text[1024] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof(text));
+    return text;
+}
+
+std::vector<path> ZipFiles(const path& dir) {
+    std::vector<path> zips;
+    std::error_code ec;
+    for (const auto& entry : testsupport::fs::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".zip") zips.push_back(entry.path());
+    return zips;
+}
+
+// A ZIP archive as far as its first local header and its end record go.
+bool LooksLikeZip(const path& zip) {
+    const std::string bytes = testsupport::ReadFile(zip);
+    return bytes.size() >= 22 && bytes.compare(0, 4, "PK\x03\x04") == 0 &&
+           bytes.rfind(std::string("PK\x05\x06", 4)) != std::string::npos;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_DATE_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+    }
+
+    void SetUp() override {
+        testsupport::fs::create_directories(Dir / "Reports");
+        WriteSettings("");
+        Cwd = std::make_unique<testsupport::ScopedCwd>(Dir.Path());
+    }
+    void TearDown() override {
+        Session.reset();
+        Cwd.reset();
+    }
+
+    void WriteSettings(const std::string& extra) {
+        testsupport::WriteFile(Dir / "Report.ini", "[ReportSettings]\r\nReportsDir=Reports\r\n" + extra);
+    }
+
+    CDesktopSession& Open() {
+        Session = std::make_unique<CDesktopSession>(App);
+        EXPECT_TRUE(Session->Create(SW_SHOW));
+        harness::Pump(*Session);
+        return *Session;
+    }
+
+    HWND Form() { return Session->View().GetSafeHwnd(); }
+    HWND Frame() { return Session->Frame().GetSafeHwnd(); }
+    HWND Item(int id) { return GetDlgItem(Form(), id); }
+
+    void Fill(const std::string& code, const std::string& description) {
+        SetDlgItemTextA(Form(), IDC_ERROR_CODE, code.c_str());
+        SetDlgItemTextA(Form(), IDC_DESCRIPTION, description.c_str());
+    }
+    void PressCreateReport() { SendMessageA(Item(IDC_CREATE_REPORT), BM_CLICK, 0, 0); }
+
+    bool WaitForJobEnd() {
+        return harness::PumpUntil(*Session, [this] { return !Session->View().IsReportRunning(); });
+    }
+
+    void ExpectTextFilesGone() {
+        for (const char* name : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"})
+            EXPECT_FALSE(testsupport::fs::exists(Dir / name)) << name;
+    }
+
+    testsupport::TempDir Dir;
+    std::unique_ptr<testsupport::ScopedCwd> Cwd;
+    CCasewrightApp App;
+    std::unique_ptr<CDesktopSession> Session;
+};
+
+TEST_F(WindowTest, FrameIsFixedSizeWithMenuAndFourPanes) {
+    Open();
+    char caption[64] = {};
+    GetWindowTextA(Frame(), caption, sizeof(caption));
+    EXPECT_STREQ(caption, "Casewright");
+
+    const LONG_PTR style = GetWindowLongPtrA(Frame(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+
+    HMENU menu = GetMenu(Frame());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 1);
+    char text[64] = {};
+    GetMenuStringA(menu, 0, text, sizeof(text), MF_BYPOSITION);
+    EXPECT_STREQ(text, "&File");
+    HMENU file = GetSubMenu(menu, 0);
+    ASSERT_EQ(GetMenuItemCount(file), 3);
+    EXPECT_EQ(GetMenuItemID(file, 0), static_cast<UINT>(ID_APP_ABOUT));
+    GetMenuStringA(file, 0, text, sizeof(text), MF_BYPOSITION);
+    EXPECT_STREQ(text, "&About Casewright...");
+    EXPECT_TRUE(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_EQ(GetMenuItemID(file, 2), static_cast<UINT>(ID_APP_EXIT));
+    GetMenuStringA(file, 2, text, sizeof(text), MF_BYPOSITION);
+    EXPECT_STREQ(text, "E&xit");
+
+    HWND bar = GetDlgItem(Frame(), IDW_STATUS_BAR);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar, Session->Frame().GetStatusBar());
+    EXPECT_EQ(SendMessageA(bar, SB_GETPARTS, 0, 0), 4);
+    EXPECT_EQ(Session->Frame().GetPaneText(0), "Ready");
+
+    // The frame has shrunk so that the form and the status bar fill its client area.
+    RECT client, barRect;
+    GetClientRect(Frame(), &client);
+    GetWindowRect(bar, &barRect);
+    const SIZE form = Session->View().GetFormSize();
+    EXPECT_EQ(client.right, form.cx);
+    EXPECT_EQ(client.bottom, form.cy + (barRect.bottom - barRect.top));
+}
+
+struct ControlGeometry {
+    int Id;
+    RECT DialogUnits;   // left, top, width, height
+    const char* ClassName;
+    bool Visible;
+};
+
+TEST_F(WindowTest, FormControlsSitWhereTheResourcePutsThem) {
+    Open();
+    const ControlGeometry controls[] = {
+        {IDC_ERROR_CODE, {62, 47, 100, 14}, "Edit", true},
+        {IDC_DESCRIPTION, {12, 86, 262, 86}, "Edit", true},
+        {IDC_CREATE_REPORT, {193, 7, 61, 20}, "Button", true},
+        {IDC_DATE, {62, 8, 100, 15}, DATETIMEPICK_CLASSA, true},
+        {IDC_TIME, {62, 27, 100, 15}, DATETIMEPICK_CLASSA, true},
+        {IDC_SPLIT_ARCHIVE, {175, 31, 93, 10}, "Button", false},
+        {IDC_ACTIVITY_BAR, {175, 47, 98, 14}, PROGRESS_CLASSA, false},
+    };
+    for (const ControlGeometry& c : controls) {
+        SCOPED_TRACE(c.Id);
+        HWND item = Item(c.Id);
+        ASSERT_NE(item, nullptr);
+        char className[64] = {};
+        GetClassNameA(item, className, sizeof(className));
+        EXPECT_STRCASEEQ(className, c.ClassName);
+        EXPECT_EQ(IsWindowVisible(item) != FALSE, c.Visible);
+        // The dialog manager converts position and size each on its own.
+        RECT units = c.DialogUnits;
+        MapDialogRect(Form(), &units);
+        const RECT expected{units.left, units.top, units.left + units.right, units.top + units.bottom};
+        RECT actual;
+        GetWindowRect(item, &actual);
+        MapWindowPoints(nullptr, Form(), reinterpret_cast<POINT*>(&actual), 2);
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.top, expected.top);
+        EXPECT_EQ(actual.right, expected.right);
+        EXPECT_EQ(actual.bottom, expected.bottom);
+    }
+    EXPECT_TRUE(GetWindowLongPtrA(Item(IDC_DESCRIPTION), GWL_STYLE) & ES_WANTRETURN);
+    EXPECT_TRUE(GetWindowLongPtrA(Item(IDC_TIME), GWL_STYLE) & DTS_UPDOWN);
+    EXPECT_EQ(IsDlgButtonChecked(Form(), IDC_SPLIT_ARCHIVE), BST_UNCHECKED);
+    // Tab order: error code, description, button, date, time.
+    HWND next = GetNextDlgTabItem(Form(), Item(IDC_ERROR_CODE), FALSE);
+    EXPECT_EQ(next, Item(IDC_DESCRIPTION));
+    next = GetNextDlgTabItem(Form(), next, FALSE);
+    EXPECT_EQ(next, Item(IDC_CREATE_REPORT));
+    next = GetNextDlgTabItem(Form(), next, FALSE);
+    EXPECT_EQ(next, Item(IDC_DATE));
+    next = GetNextDlgTabItem(Form(), next, FALSE);
+    EXPECT_EQ(next, Item(IDC_TIME));
+}
+
+TEST_F(WindowTest, StartValuesFillTheFormAndPlaceTheFocus) {
+    struct Case {
+        const char* ErrorCode;
+        int FocusId;
+    };
+    for (const Case& c : {Case{"E-4711", IDC_DESCRIPTION}, Case{"", IDC_ERROR_CODE}}) {
+        SCOPED_TRACE(c.ErrorCode);
+        App.InitialDate = LocalCalendarTime(2004, 3, 15, 0, 0, 0);
+        App.InitialTime = LocalCalendarTime(2000, 1, 1, 14, 5, 9);
+        App.InitialErrorCode = c.ErrorCode;
+        Open();
+        SYSTEMTIME st{};
+        ASSERT_EQ(SendMessageA(Item(IDC_DATE), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)), GDT_VALID);
+        EXPECT_EQ(st.wDay, 15);
+        EXPECT_EQ(st.wMonth, 3);
+        EXPECT_EQ(st.wYear, 2004);
+        ASSERT_EQ(SendMessageA(Item(IDC_TIME), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)), GDT_VALID);
+        EXPECT_EQ(st.wHour, 14);
+        EXPECT_EQ(st.wMinute, 5);
+        EXPECT_EQ(st.wSecond, 9);
+        EXPECT_EQ(ItemText(Form(), IDC_ERROR_CODE), c.ErrorCode);
+        EXPECT_EQ(ItemText(Form(), IDC_DESCRIPTION), "");
+        EXPECT_EQ(GetFocus(), Item(c.FocusId));
+        Session.reset();
+    }
+}
+
+TEST_F(WindowTest, MissingInputIsRefusedWithAMessageAndTheFieldFocused) {
+    struct Case {
+        const char* ErrorCode;
+        const char* Description;
+        const char* Message;
+        int FocusId;
+    };
+    const Case cases[] = {
+        {"", "", "Please enter an Error Code!", IDC_ERROR_CODE},
+        {"", "the belt stopped", "Please enter an Error Code!", IDC_ERROR_CODE},
+        {"E1", "", "Please enter a Problem Description!", IDC_DESCRIPTION},
+        {"   ", "", "Please enter a Problem Description!", IDC_DESCRIPTION},   // blanks are an error code
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        Fill(c.ErrorCode, c.Description);
+        SetFocus(Item(IDC_CREATE_REPORT));
+        std::vector<harness::SeenBox> seen;
+        {
+            harness::BoxCloser closer;
+            PressCreateReport();   // returns once the message box is closed
+            seen = closer.Seen();
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].Caption, "Casewright");
+        ASSERT_EQ(seen[0].Texts.size(), 1u);
+        EXPECT_EQ(seen[0].Texts[0], c.Message);
+        EXPECT_FALSE(seen[0].HasIcon);
+        EXPECT_EQ(GetFocus(), Item(c.FocusId));
+        EXPECT_FALSE(Session->Document().IsJobRunning());
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_FALSE(IsWindowVisible(Item(IDC_ACTIVITY_BAR)));
+    }
+    EXPECT_TRUE(ZipFiles(Dir / "Reports").empty());
+}
+
+TEST_F(WindowTest, ReportRunsWithStatusTextsAndIgnoresASecondPress) {
+    Open();
+    harness::StatusRecorder status(Session->Frame().GetStatusBar());
+    Fill("E-4711", "Conveyor stopped.\r\nSecond line.");
+    PressCreateReport();
+
+    // Running: captured, wait cursor, the bar shown.
+    EXPECT_TRUE(Session->View().IsReportRunning());
+    EXPECT_EQ(GetCapture(), Form());
+    EXPECT_TRUE(IsWindowVisible(Item(IDC_ACTIVITY_BAR)));
+    const DWORD barStyle = static_cast<DWORD>(GetWindowLongPtrA(Item(IDC_ACTIVITY_BAR), GWL_STYLE));
+    EXPECT_EQ(barStyle & 0xA300u, 0xA000u);   // band and stretch on, no text
+
+    // A second press from the keyboard while the job runs changes nothing.
+    SetDlgItemTextA(Form(), IDC_ERROR_CODE, "CHANGED");
+    PressCreateReport();
+    EXPECT_EQ(Session->View().GetIncidentData().ErrorCode, "E-4711");
+
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(Item(IDC_ACTIVITY_BAR)));
+    EXPECT_TRUE(IsWindow(Frame()));   // no auto-close
+    EXPECT_EQ(ItemText(Form(), IDC_ERROR_CODE), "CHANGED");   // the form keeps the input
+    EXPECT_EQ(Session->View().GetIncidentData().Description, "Conveyor stopped.\r\nSecond line.");
+
+    const std::vector<std::string> expected = {
+        "Creating report started...", "Creating IncidentInfo.txt...", "Creating DirInfo.txt...",
+        "Creating SysInfo.txt...", "Adding info text files to archive...", "Cleanup...", "Ready"};
+    auto from = status.Texts.begin();
+    for (const std::string& text : expected) {
+        from = std::find(from, status.Texts.end(), text);
+        ASSERT_NE(from, status.Texts.end()) << "missing or out of order: " << text;
+    }
+    EXPECT_EQ(std::count(status.Texts.begin(), status.Texts.end(), "Creating report started..."), 1);
+    EXPECT_EQ(Session->Frame().GetPaneText(0), "Ready");
+
+    const auto zips = ZipFiles(Dir / "Reports");
+    ASSERT_EQ(zips.size(), 1u);
+    EXPECT_TRUE(LooksLikeZip(zips[0]));
+    ExpectTextFilesGone();
+}
+
+TEST_F(WindowTest, AutoCloseClosesTheWindowAfterReady) {
+    WriteSettings("AutoCloseAfterReportCompletion=1\r\n");
+    Open();
+    harness::StatusRecorder status(Session->Frame().GetStatusBar());
+    Fill("E1", "text");
+    PressCreateReport();
+    ASSERT_TRUE(harness::PumpUntil(*Session, [this] { return Frame() == nullptr; }));
+    ASSERT_FALSE(status.Texts.empty());
+    EXPECT_EQ(status.Texts.back(), "Ready");
+    EXPECT_EQ(ZipFiles(Dir / "Reports").size(), 1u);
+    ExpectTextFilesGone();
+}
+
+TEST_F(WindowTest, CloseDuringAJobWaitsForTheJobWithoutBlockingIt) {
+    Open();
+    Fill("E1", "text");
+    PressCreateReport();
+    SendMessageA(Frame(), WM_CLOSE, 0, 0);   // Alt+F4, "Exit"
+    SendMessageA(Frame(), WM_COMMAND, ID_APP_EXIT, 0);
+    EXPECT_TRUE(IsWindow(Frame()));   // still taking the job's texts, out of sight
+    EXPECT_FALSE(IsWindowVisible(Frame()));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(Session->Frame().IsClosePending());
+    ASSERT_TRUE(harness::PumpUntil(*Session, [this] { return Frame() == nullptr; }));
+    EXPECT_FALSE(Session->Document().IsJobRunning());
+    EXPECT_EQ(ZipFiles(Dir / "Reports").size(), 1u);
+    ExpectTextFilesGone();
+}
+
+TEST_F(WindowTest, WindowGoingAwayDuringAJobLetsTheJobFinish) {
+    Open();
+    Fill("E1", "text");
+    PressCreateReport();
+    const auto start = std::chrono::steady_clock::now();
+    Session.reset();   // the window is destroyed while the worker still sends texts
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+    EXPECT_EQ(ZipFiles(Dir / "Reports").size(), 1u);
+    ExpectTextFilesGone();
+}
+
+TEST_F(WindowTest, ArchiveFailureIsShownInABoxOwnedByTheFrame) {
+    testsupport::fs::remove_all(Dir / "Reports");   // the archive cannot be created
+    testsupport::WriteFile(Dir / "Reports", "a file, not a folder");
+    Open();
+    Fill("E1", "text");
+    std::vector<harness::SeenBox> seen;
+    {
+        harness::BoxCloser closer;
+        PressCreateReport();
+        ASSERT_TRUE(WaitForJobEnd());
+        seen = closer.Seen();
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].Caption, "Casewright");
+    EXPECT_NE(seen[0].Thread, GetCurrentThreadId());   // opened by the worker
+    ASSERT_FALSE(seen[0].Texts.empty());
+    EXPECT_EQ(seen[0].Texts[0], "Create of incident report ZIP file failed");
+    EXPECT_TRUE(seen[0].HasIcon);
+    EXPECT_EQ(GetCapture(), nullptr);
+    ExpectTextFilesGone();
+}
+
+TEST_F(WindowTest, AboutBoxShowsTheVersion) {
+    Open();
+    std::vector<harness::SeenBox> seen;
+    {
+        harness::BoxCloser closer;
+        SendMessageA(Frame(), WM_COMMAND, ID_APP_ABOUT, 0);   // returns when the box is closed
+        seen = closer.Seen();
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Caption, "About Casewright");
+    EXPECT_NE(std::find(seen[0].Texts.begin(), seen[0].Texts.end(), "Casewright Version 0.87.01"),
+              seen[0].Texts.end());
+    EXPECT_TRUE(seen[0].HasIcon);
+    RECT units{0, 0, 235, 55};
+    MapDialogRect(Form(), &units);   // the same font as the form
+    EXPECT_EQ(seen[0].Client.right, units.right);
+    EXPECT_EQ(seen[0].Client.bottom, units.bottom);
+}
+
+TEST_F(WindowTest, MenuPromptsAndStatusTextsReachThePane) {
+    Open();
+    HMENU file = GetSubMenu(GetMenu(Frame()), 0);
+    struct Case {
+        WPARAM Select;
+        HMENU Menu;
+        const char* Pane;
+    };
+    const Case cases[] = {
+        {MAKEWPARAM(ID_APP_EXIT, MF_STRING), file, "Quit the application; prompts to save documents"},
+        {MAKEWPARAM(ID_APP_ABOUT, MF_STRING), file, "Display program information, version number and copyright"},
+        {MAKEWPARAM(0, MF_POPUP), GetMenu(Frame()), ""},
+        {MAKEWPARAM(SC_MOVE, MF_STRING), GetSystemMenu(Frame(), FALSE), "Change the window position"},
+        {MAKEWPARAM(SC_CLOSE, MF_STRING), GetSystemMenu(Frame(), FALSE),
+         "Close the active window and prompts to save the documents"},
+        {MAKEWPARAM(0, 0xFFFF), nullptr, "Ready"},
+    };
+    for (const Case& c : cases) {
+        SendMessageA(Frame(), WM_MENUSELECT, c.Select, reinterpret_cast<LPARAM>(c.Menu));
+        EXPECT_EQ(Session->Frame().GetPaneText(0), c.Pane);
+    }
+
+    // A status text sent from another thread is shown before the send returns.
+    std::string shown;
+    std::thread sender([&] {
+        SendMessageA(Frame(), 0x0362, 0, reinterpret_cast<LPARAM>("Creating DirInfo.txt..."));
+    });
+    harness::PumpUntil(*Session, [&] { return Session->Frame().GetPaneText(0) == "Creating DirInfo.txt..."; }, 10s);
+    sender.join();
+    EXPECT_EQ(Session->Frame().GetPaneText(0), "Creating DirInfo.txt...");
+}
+
+TEST_F(WindowTest, LockKeyPanesFollowTheKeyboardState) {
+    Open();
+    struct Case {
+        int Key;
+        int Pane;
+        const char* Text;
+    };
+    for (const Case& c : {Case{VK_CAPITAL, 1, "CAP"}, Case{VK_NUMLOCK, 2, "NUM"}, Case{VK_SCROLL, 3, "SCRL"}}) {
+        SCOPED_TRACE(c.Text);
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        const BYTE saved = keys[c.Key];
+        keys[c.Key] = static_cast<BYTE>(saved | 1);
+        SetKeyboardState(keys);
+        Session->OnIdle();
+        EXPECT_EQ(Session->Frame().GetPaneText(c.Pane), c.Text);
+        keys[c.Key] = static_cast<BYTE>(saved & ~1);
+        SetKeyboardState(keys);
+        Session->OnIdle();
+        EXPECT_EQ(Session->Frame().GetPaneText(c.Pane), "");
+        keys[c.Key] = saved;
+        SetKeyboardState(keys);
+    }
+}
+
+TEST(Win32Util, SocketsStartInVersionOneOneOnly) {
+    win32ui::CSocketsStartup sockets;
+    EXPECT_TRUE(sockets.IsStarted());
+    EXPECT_TRUE(win32ui::CSocketsStartup::IsVersionAccepted(MAKEWORD(1, 1)));
+    EXPECT_FALSE(win32ui::CSocketsStartup::IsVersionAccepted(MAKEWORD(2, 2)));
+    EXPECT_FALSE(win32ui::CSocketsStartup::IsVersionAccepted(MAKEWORD(1, 0)));
+}
+
+TEST(Win32Util, PickerTimesRoundTripThroughLocalTime) {
+    const SYSTEMTIME cases[] = {
+        {2004, 3, 0, 15, 14, 5, 9, 0},
+        {2000, 1, 0, 1, 0, 0, 0, 0},
+        {2037, 12, 0, 31, 23, 59, 59, 0},
+        {2024, 7, 0, 1, 12, 0, 0, 0},   // summer time where the zone has it
+    };
+    for (const SYSTEMTIME& st : cases) {
+        platform::CalendarTime t = 0;
+        ASSERT_TRUE(win32ui::FromSystemTime(st, t));
+        SYSTEMTIME back{};
+        ASSERT_TRUE(win32ui::ToSystemTime(t, back));
+        EXPECT_EQ(back.wYear, st.wYear);
+        EXPECT_EQ(back.wMonth, st.wMonth);
+        EXPECT_EQ(back.wDay, st.wDay);
+        EXPECT_EQ(back.wHour, st.wHour);
+        EXPECT_EQ(back.wMinute, st.wMinute);
+        EXPECT_EQ(back.wSecond, st.wSecond);
+    }
+}
+
+TEST(Win32Util, PromptIsTheFirstLineOfItsString) {
+    EXPECT_EQ(win32ui::LoadPrompt(ID_APP_EXIT), "Quit the application; prompts to save documents");
+    EXPECT_EQ(win32ui::LoadPrompt(IDR_MAINFRAME), "Casewright");
+    EXPECT_EQ(win32ui::LoadResourceString(IDR_MAINFRAME),
+              "Casewright\n\nCasWr\n\n\nCasewright.Document\nCasWr Document");
+    EXPECT_EQ(win32ui::LoadResourceString(IDP_SOCKETS_INIT_FAILED), "Windows sockets initialization failed.");
+    EXPECT_EQ(win32ui::ApplicationName(), "Casewright");
+    EXPECT_EQ(win32ui::LoadResourceString(12345), "");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The report form (dialog resource 101) that fills the main frame above the
+// status bar: it holds the operator's input, starts the report job, animates
+// the activity bar on a 100 ms timer while the job runs and ends the job when
+// it is done.
+#pragma once
+
+#include <windows.h>
+
+#include "app/casewright_app.h"
+#include "job/report_types.h"
+#include "ui/win32/activity_bar.h"
+
+class CCasewrightDoc;
+class CMainFrame;
+
+class CCasewrightView {
+public:
+    explicit CCasewrightView(const CCasewrightApp& app);
+    ~CCasewrightView();
+    CCasewrightView(const CCasewrightView&) = delete;
+    CCasewrightView& operator=(const CCasewrightView&) = delete;
+
+    void SetDocument(CCasewrightDoc* document) { Document = document; }
+    void SetFrame(CMainFrame* frame) { Frame = frame; }
+
+    // Creates the form as a child of the frame.
+    bool Create(HWND parent);
+    HWND GetSafeHwnd() const { return Hwnd; }
+    // Size of the form in pixels (the template's dialog units in its font).
+    SIZE GetFormSize() const { return FormSize; }
+
+    // Once, when the form is first shown: fields to controls, the frame fitted
+    // to the form, the focus placed.
+    void OnInitialUpdate();
+
+    // The operator's input as the report job reads it.
+    const IncidentData& GetIncidentData() const { return Incident; }
+    // From "Create Report" until the timer tick that ends the job.
+    bool IsReportRunning() const;
+
+    CActivityBar& GetActivityBar() { return ActivityBar; }
+
+    // Keyboard navigation between the form's controls; true when taken.
+    bool PreTranslateMessage(MSG& msg);
+
+    // Focus kept while the frame is inactive.
+    void SaveFocus();
+    void RestoreFocus();
+
+    // A message box of the worker is up: the mouse must reach it.
+    void SuspendCapture();
+    void ResumeCapture();
+
+    // The frame is out of sight until the job ends, or going away.
+    void OnFrameHidden();
+    void OnFrameDestroy();
+
+    // Handlers, public so that the window procedure can reach them.
+    void OnCreateReport();
+    void OnTimer(UINT_PTR id);
+
+    static constexpr UINT_PTR ReportTimer = 1;
+    static constexpr UINT ReportTimerInterval = 100;
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Fields to controls (false) or controls to fields (true); false when a
+    // control cannot be read.
+    bool UpdateData(bool saveAndValidate);
+    void ShowMessage(const char* text, UINT type);
+    void EndRunning();
+    HWND Item(int id) const { return GetDlgItem(Hwnd, id); }
+
+    const CCasewrightApp& App;
+    CCasewrightDoc* Document = nullptr;
+    CMainFrame* Frame = nullptr;
+    HWND Hwnd = nullptr;
+    SIZE FormSize{};
+
+    IncidentData Incident;
+    int SplitChoice = 0;
+    CActivityBar ActivityBar;
+    HCURSOR SavedCursor = nullptr;
+
+    bool Running = false;
+    bool CaptureSuspended = false;
+    HWND SavedFocus = nullptr;
+};
