@@ -26,7 +26,8 @@ bool IsInCrcSet(const FileRecord& record);
 // The line for one record, without the line end:
 //   name (30) ' ' CRC or "-" (8) ' ' "%m/%d/%y %H:%M " size (9) ' ' path
 // A size of more than nine digits is written in full and pushes the path
-// to the right by the extra digits.
+// to the right by the extra digits. Control characters of name and path are
+// written as '?'.
 std::string FormatDirInfoLine(const FileRecord& record);
 
 }  // namespace dirinfo

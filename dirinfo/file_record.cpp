@@ -11,9 +11,10 @@ namespace dirinfo {
 
 namespace {
 
-// Largest block the CRC reads at once; a file smaller than this is read with
-// a buffer just large enough for it.
-constexpr std::size_t kCrcBlockSize = 1024 * 1024;
+// Block size of the CRC reads: large enough that the system calls cost
+// nothing beside the copy and the CRC; a smaller file is read with a buffer
+// just large enough for it.
+constexpr std::size_t kCrcBlockSize = 256 * 1024;
 constexpr std::size_t kCrcMinBlockSize = 4096;
 constexpr std::size_t kMaxNamePart = 255;
 
@@ -252,43 +253,38 @@ void AddRecord(const ScanArgs& args, const platform::DirEntry& entry, const std:
     if (args.Counter != nullptr) args.Counter->fetch_add(1, std::memory_order_relaxed);
 }
 
+// All entries of one search, read at once so that the search is closed
+// before the scan descends further.
+std::vector<platform::DirEntry> ReadEntries(const std::string& pattern) {
+    std::vector<platform::DirEntry> entries;
+    platform::DirectorySearch search(pattern);
+    platform::DirEntry entry;
+    while (search.Next(entry)) entries.push_back(std::move(entry));
+    return entries;
+}
+
 int ScanLevel(const ScanArgs& args, const std::string& directory) {
     int count = 0;
-    // With a mask that selects every name, the files seen while looking for
-    // subdirectories are kept for the second phase instead of searching the
-    // directory again.
-    const bool keepFiles = MatchesEveryName(args.Mask);
-    std::vector<platform::DirEntry> files;
 
-    {
-        platform::DirectorySearch search(directory + "*");
-        platform::DirEntry entry;
-        while (search.Next(entry)) {
-            if (entry.Name == "." || entry.Name == "..") {
-            } else if (entry.IsDirectory()) {
-                if (args.IncludeDirectories) AddRecord(args, entry, directory, count);
-                if (args.Recurse)
-                    count += ScanLevel(args, directory + entry.Name + platform::kPathSeparator);
-            } else if (keepFiles) {
-                files.push_back(std::move(entry));
-                entry = platform::DirEntry();
-            }
-            if (Stopped(args.StopFlag)) break;
+    // Phase one: the subdirectories, each with its own record (when asked
+    // for) and its whole subtree before the files of this directory.
+    std::vector<platform::DirEntry> entries = ReadEntries(directory + "*");
+    for (const auto& entry : entries) {
+        if (entry.IsDirectory() && entry.Name != "." && entry.Name != "..") {
+            if (args.IncludeDirectories) AddRecord(args, entry, directory, count);
+            // A linked directory (symbolic link, junction) is listed but
+            // not entered: a link back up the tree would never end.
+            if (args.Recurse && (entry.Attributes & platform::kAttrReparsePoint) == 0)
+                count += ScanLevel(args, directory + entry.Name + platform::kPathSeparator);
         }
+        if (Stopped(args.StopFlag)) return count;
     }
     if (Stopped(args.StopFlag)) return count;
 
-    if (keepFiles) {
-        for (const auto& file : files) {
-            AddRecord(args, file, directory, count);
-            if (Stopped(args.StopFlag)) break;
-        }
-        return count;
-    }
-
-    platform::DirectorySearch search(directory + args.Mask);
-    platform::DirEntry entry;
-    while (search.Next(entry)) {
+    // Phase two: the files that match the mask. A mask that selects every
+    // name selects the files phase one has already seen.
+    if (!MatchesEveryName(args.Mask)) entries = ReadEntries(directory + args.Mask);
+    for (const auto& entry : entries) {
         if (!entry.IsDirectory()) AddRecord(args, entry, directory, count);
         if (Stopped(args.StopFlag)) break;
     }

@@ -88,7 +88,8 @@ private:
 // a separator, empty for the working directory): first the subdirectories
 // (each searched with "*", their records added before the own files of the
 // directory that holds them), then the files matching mask. Every record
-// goes into list as AddSorted(record, order) would place it. Returns the
+// goes into list as AddSorted(record, order) would place it. Directories
+// reached through a symbolic link or junction are not entered. Returns the
 // number of records added by this call and its nested calls.
 // A non-zero *stopFlag ends the scan at the next entry; *counter is
 // incremented once for every record added.
