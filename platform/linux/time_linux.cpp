@@ -10,7 +10,10 @@ CalendarTime Now() { return static_cast<CalendarTime>(std::time(nullptr)); }
 bool LocalTime(CalendarTime t, std::tm& out) {
     if (t < std::numeric_limits<std::time_t>::min() || t > std::numeric_limits<std::time_t>::max()) return false;
     const std::time_t value = static_cast<std::time_t>(t);
-    tzset();   // follow changes of TZ
+    // The zone is read once; whoever changes TZ later calls tzset() itself.
+    // Reading it on every call costs system calls per converted file time.
+    static const bool zoneRead = (tzset(), true);
+    (void)zoneRead;
     return localtime_r(&value, &out) != nullptr;
 }
 

@@ -8,7 +8,10 @@ CalendarTime Now() { return static_cast<CalendarTime>(_time64(nullptr)); }
 
 bool LocalTime(CalendarTime t, std::tm& out) {
     const __time64_t value = t;
-    _tzset();   // follow changes of TZ
+    // The zone is read once; whoever changes TZ later calls _tzset() itself.
+    // Reading it on every call costs system calls per converted file time.
+    static const bool zoneRead = (_tzset(), true);
+    (void)zoneRead;
     return _localtime64_s(&out, &value) == 0;
 }
 

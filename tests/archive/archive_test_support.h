@@ -30,23 +30,14 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual, const std
                                          << (actual.size() < 200 ? ", actual: " + actual : std::string());
 }
 
-// One argument for the shell that testsupport::Run uses.
-inline std::string ShellQuote(const std::filesystem::path& p) {
-    const std::string s = p.string();
-#ifdef _WIN32
-    return "\"" + s + "\"";
-#else
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-#endif
-}
+// A path as one argument for the host's shell (testsupport::RunHost).
+inline std::string ShellQuote(const std::filesystem::path& p) { return testsupport::ShQuote(testsupport::HostPath(p)); }
 
 // One entry's content as Info-ZIP's unzip extracts it (quicker than Python
 // where a test reads many entries).
 inline std::string Unzipped(const std::filesystem::path& zip, const std::string& name) {
     std::string out;
-    testsupport::Run("unzip -p " + ShellQuote(zip) + " " + ShellQuote(name), &out);
+    testsupport::RunHost("unzip -p " + ShellQuote(zip) + " " + testsupport::ShQuote(name), &out);
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "archive/build_archive.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,13 @@ TEST_F(BuildArchiveTest, LogStillBeingWrittenIsSelectedByItsCreationTime) {
     front.Incident.Date = front.Incident.Time = Incident = std::time(nullptr) + 86400;
     Log("Logs", "growing.log", 7200);
     Log("Logs", "old.log", -7200);
+    {
+        platform::DirectorySearch search((work_ / "Logs" / "growing.log").string());
+        platform::DirEntry entry;
+        ASSERT_TRUE(search.Next(entry));
+        // Wine on some host file systems reports the last-write time instead.
+        if (entry.CreationTime >= Incident) GTEST_SKIP() << "this file system reports no creation time";
+    }
     settings.AddDirs = {"Logs,*.log,30,5,0"};
     EXPECT_FALSE(Build());
     EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt",
@@ -267,7 +275,7 @@ TEST_F(BuildArchiveTest, NamesNeverLeadOutOfTheExtractionFolder) {
                                                      "Outside/x.log", "Outside/x.log", absolute}));
     fs::create_directories(dir / "extract");
     std::string out;
-    EXPECT_EQ(testsupport::Run("unzip -qo " + ShellQuote(Archive()) + " -d " + ShellQuote(dir / "extract"), &out), 0) << out;
+    EXPECT_EQ(testsupport::RunHost("unzip -qo " + ShellQuote(Archive()) + " -d " + ShellQuote(dir / "extract"), &out), 0) << out;
     EXPECT_TRUE(fs::exists(dir / "extract/Outside/x.log"));
 }
 

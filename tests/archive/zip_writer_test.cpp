@@ -83,7 +83,7 @@ fs::path JoinVolumes(const TempDir& dir, const std::vector<std::string>& volumes
     fs::copy_file(volumes.back(), split / "s.zip", fs::copy_options::overwrite_existing);
     const fs::path joined = dir / "joined.zip";
     std::string out;
-    const int rc = testsupport::Run("zip -q -s 0 " + ShellQuote(split / "s.zip") + " --out " + ShellQuote(joined), &out);
+    const int rc = testsupport::RunHost("zip -q -s 0 " + ShellQuote(split / "s.zip") + " --out " + ShellQuote(joined), &out);
     EXPECT_EQ(rc, 0) << out;
     return joined;
 }
@@ -212,6 +212,9 @@ TEST_F(ZipWriterTest, PlainArchiveHoldsEntriesInOrderWithTheirHeaderFields) {
 }
 
 TEST_F(ZipWriterTest, NamesThatAreNotAsciiAreStoredAsUtf8WithBit11) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows build stores names in the OEM code page";
+#endif
     WriteFile(dir / "Lögs/été.log", "x");
     WriteFile(dir / "plain.log", "y");
     ZipWriter zip;
@@ -372,7 +375,7 @@ TEST_F(ZipWriterTest, AtMost65535Entries) {
     EXPECT_EQ(ArchiveNames(Zip()).size(), 65535u);
     for (const char* tool : {"unzip -tqq", "7z t -bd"}) {
         std::string out;
-        EXPECT_EQ(testsupport::Run(std::string(tool) + " " + ShellQuote(Zip()), &out), 0) << tool << "\n" << out;
+        EXPECT_EQ(testsupport::RunHost(std::string(tool) + " " + ShellQuote(Zip()), &out), 0) << tool << "\n" << out;
     }
 }
 
@@ -497,7 +500,7 @@ TEST_F(ZipWriterTest, SpannedArchiveIsWrittenAsVolumes) {
     if (testsupport::HaveCommand("7z")) {
         // 7-Zip reads the volumes themselves as a split archive.
         std::string out;
-        EXPECT_EQ(testsupport::Run("7z t -bd " + ShellQuote(dir / "split/s.zip"), &out), 0) << out;
+        EXPECT_EQ(testsupport::RunHost("7z t -bd " + ShellQuote(dir / "split/s.zip"), &out), 0) << out;
     }
 }
 

@@ -32,6 +32,15 @@ constexpr std::int64_t kTime = 946735509;
 
 using testsupport::ScopedEnv;
 
+// The Windows build reads the real registry, not the store file these tests
+// write; there the registry reading is shown by the fake key of
+// machine_values_test.cpp and by the end-to-end run under wine.
+#ifdef _WIN32
+#define SKIP_WITHOUT_STORE() GTEST_SKIP() << "the Windows build reads the registry, not a store file"
+#else
+#define SKIP_WITHOUT_STORE() (void)0
+#endif
+
 // A store file as the registry editor exports it, with one key.
 std::string Store(const std::string& values, const std::string& key = kKey) {
     return "Windows Registry Editor Version 5.00\r\n\r\n" + key + "\r\n" + values + "\r\n";
@@ -88,6 +97,7 @@ protected:
 };
 
 TEST_F(IncidentInfoTest, WholeFileWithMachineValues) {
+    SKIP_WITHOUT_STORE();
     WriteStore(Store("\"SerialNumber\"=dword:0001e240\r\n"
                      "\"PrintCounter\"=dword:00003039\r\n"
                      "\"MeterCounter\"=dword:000004d2\r\n"
@@ -145,6 +155,9 @@ TEST_F(IncidentInfoTest, NoRegistryPathLeavesOutTheMachineBlock) {
 }
 
 TEST_F(IncidentInfoTest, DateAndTimeShowLocalTime) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows runtime does not read the rules part of a POSIX TZ text";
+#endif
     // 23:30 UTC is already the next day in Central Europe; July is summer time.
     ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     incident_.Date = 1079393400;   // 15 March 2004, 23:30 UTC
@@ -207,6 +220,7 @@ TEST_F(IncidentInfoTest, FileThatCannotBeCreatedIsPassedOver) {
 }
 
 TEST_F(IncidentInfoTest, MalformedStoreGivesUnknownAndTheRestOfTheFile) {
+    SKIP_WITHOUT_STORE();
     WriteStore("this is not a registry file\r\n[HKEY_CURRENT_USER\\Software\\Kova\\SystemIntegration\r\n"
                "\"SerialNumber\"=dword:0000000a\r\n");
     const std::vector<std::string> lines = Lines(Write());
@@ -241,6 +255,7 @@ std::ostream& operator<<(std::ostream& out, const ValueCase& c) { return out << 
 class MachineValueCaseTest : public IncidentInfoTest, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(MachineValueCaseTest, ReadAndWritten) {
+    SKIP_WITHOUT_STORE();
     const ValueCase& c = GetParam();
     if (c.StoreText) WriteStore(*c.StoreText);
 

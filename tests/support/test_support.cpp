@@ -117,8 +117,6 @@ bool HaveCommand(const std::string& name) {
 #endif
 }
 
-namespace {
-
 #ifdef _WIN32
 // Under wine the ZIP readers are the host's own programs: the path is turned
 // into the host's form and the command runs through "start /wait /unix" from
@@ -141,37 +139,45 @@ int RunHost(const std::string& command, std::string* output) {
     const std::string out = HostPath(dir / "out.txt");
     const std::string status = HostPath(dir / "status.txt");
     WriteFile(script, "(" + command + ") >'" + out + "' 2>&1; echo $? >'" + status + "'\n");
-    const std::string cmd = "start /wait /unix /bin/sh \"" + HostPath(script) + "\"";
+    // The script's path goes to the host program as it stands: quotes would
+    // become part of the name. Temporary folders hold no blanks.
+    const std::string cmd = "start /wait /unix /bin/sh " + HostPath(script);
     std::system(cmd.c_str());
+    // "start /wait" does not wait for a host program: wait for its status file.
+    std::string code;
+    for (int i = 0; i < 6000; ++i) {
+        code = ReadFile(dir / "status.txt");
+        if (!code.empty() && code.back() == '\n') break;
+        Sleep(20);
+    }
     if (output) *output = ReadFile(dir / "out.txt");
-    const std::string code = ReadFile(dir / "status.txt");
     return code.empty() ? -1 : std::atoi(code.c_str());
 }
 
-bool HaveHostCommand(const std::string& name) { return RunHost("command -v " + name, nullptr) == 0; }
+static bool HaveHostCommand(const std::string& name) { return RunHost("command -v " + name, nullptr) == 0; }
 #else
 std::string HostPath(const fs::path& path) { return path.string(); }
 int RunHost(const std::string& command, std::string* output) { return Run(command, output); }
-bool HaveHostCommand(const std::string& name) { return HaveCommand(name); }
+static bool HaveHostCommand(const std::string& name) { return HaveCommand(name); }
 #endif
 
 // Debian's own interpreter where there is one: a version manager's shim on
 // PATH costs a noticeable time per call.
-std::string Python() {
+static std::string Python() {
     static const std::string python = HaveHostCommand("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     return python;
 }
 
-std::string HostQuote(const fs::path& path) {
+std::string ShQuote(const std::string& text) {
     std::string out = "'";
-    for (char c : HostPath(path)) {
+    for (char c : text) {
         if (c == '\'') out += "'\\''";
         else out += c;
     }
     return out + "'";
 }
 
-}  // namespace
+static std::string HostQuote(const fs::path& path) { return ShQuote(HostPath(path)); }
 
 ArchiveCheck CheckArchive(const fs::path& zip) {
     ArchiveCheck result;
@@ -179,9 +185,12 @@ ArchiveCheck CheckArchive(const fs::path& zip) {
     std::vector<std::string> commands = {
         Python() + " -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); bad=z.testzip(); "
         "sys.exit('bad entry %s' % bad if bad else 0)\" " + z};
-    if (HaveHostCommand("unzip")) commands.push_back("unzip -tqq " + z);
-    if (HaveHostCommand("7z")) commands.push_back("7z t -bd " + z);
-    if (HaveHostCommand("bsdtar")) commands.push_back("bsdtar -tf " + z + " >/dev/null");
+    static const bool haveUnzip = HaveHostCommand("unzip");
+    static const bool have7z = HaveHostCommand("7z");
+    static const bool haveBsdtar = HaveHostCommand("bsdtar");
+    if (haveUnzip) commands.push_back("unzip -tqq " + z);
+    if (have7z) commands.push_back("7z t -bd " + z);
+    if (haveBsdtar) commands.push_back("bsdtar -tf " + z + " >/dev/null");
     for (const auto& cmd : commands) {
         std::string out;
         if (RunHost(cmd, &out) != 0) {
@@ -207,10 +216,8 @@ std::vector<std::string> ArchiveNames(const fs::path& zip) {
 
 std::string ArchiveEntry(const fs::path& zip, const std::string& name) {
     std::string out;
-    std::string quotedName = "'";
-    for (char c : name) quotedName += c == '\'' ? std::string("'\\''") : std::string(1, c);
     RunHost(Python() + " -c \"import sys,zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\" " +
-                HostQuote(zip) + " " + quotedName + "'",
+                HostQuote(zip) + " " + ShQuote(name),
             &out);
     return out;
 }

@@ -62,6 +62,15 @@ void SetLastWriteTime(const fs::path& path, std::int64_t t);
 int Run(const std::string& command, std::string* output = nullptr);
 bool HaveCommand(const std::string& name);
 
+// The host's own programs (unzip, 7z, python3, zip). Under wine, the
+// Windows build's tests reach them through the host: paths are turned into
+// the host's form and commands run in the host's shell.
+std::string HostPath(const fs::path& path);
+// One argument for the host's shell.
+std::string ShQuote(const std::string& text);
+// Runs a command of the host's shell; exit status, output (stdout and stderr).
+int RunHost(const std::string& command, std::string* output = nullptr);
+
 // Result of reading an archive with a real reader.
 struct ArchiveCheck {
     bool Ok = false;
