@@ -30,7 +30,6 @@ constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 
 constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kZip64LocatorSize = 20;
@@ -106,7 +105,7 @@ std::uint32_t MakeDosDateTime(const std::tm& local) {
 ZipWriter::ZipWriter() = default;
 
 ZipWriter::~ZipWriter() {
-    if (open_) Abandon();
+    if (open_) Discard();
 }
 
 void ZipWriter::SetZip64LimitsForTesting(std::uint64_t plainLimit, std::uint64_t reserveFrom) {
@@ -122,8 +121,12 @@ std::string ZipWriter::VolumePath(std::uint32_t volume) const {
 
 std::string ZipWriter::FinalPath() const { return spanned_ ? base_ + ".zip" : path_; }
 
+std::string ZipWriter::WritingPath() const { return spanned_ ? VolumePath(volume_) : path_ + kPartSuffix; }
+
 void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volumeSize) {
     if (open_) throw ZipException("archive already open");
+    // A path without a file name names a directory (or nothing), never an archive.
+    if (path.empty() || platform::IsPathSeparator(path.back())) throw FileException("cannot create archive", path);
     spanned_ = spanned && volumeSize > 0;
     if (spanned_ && volumeSize < 64) throw ZipException("volume size too small");
     volumeSize_ = volumeSize;
@@ -139,7 +142,11 @@ void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volume
     entries_.clear();
     broken_ = false;
 
-    const std::string target = spanned_ ? VolumePath(0) : path_;
+    // A plain archive is written under a name of its own and gets its name
+    // only once it is complete, as a spanned one gets its ".zip" only with
+    // its last volume: a report cut short (a full disk, a killed program, a
+    // power cut) never leaves a broken file under a report's name.
+    const std::string target = WritingPath();
     if (!file_.Create(target)) throw FileException("cannot create archive", target);
     open_ = true;
     if (spanned_) {
@@ -148,8 +155,7 @@ void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volume
             b.U32(kDescriptorSignature);
             WriteHeader(b.Get());
         } catch (...) {
-            Abandon();
-            platform::DeleteFile(target);
+            Discard();
             throw;
         }
     }
@@ -181,7 +187,7 @@ void ZipWriter::WriteData(const void* data, std::size_t size) {
 }
 
 void ZipWriter::RawWrite(const void* data, std::size_t size) {
-    if (!file_.IsOpen() || !file_.Write(data, size)) throw FileException("cannot write archive", VolumePath(volume_));
+    if (!file_.IsOpen() || !file_.Write(data, size)) throw FileException("cannot write archive", WritingPath());
     used_ += size;
 }
 
@@ -199,7 +205,7 @@ void ZipWriter::Rollback(const Position& to) {
     if (file_.IsOpen()) file_.Close();
     for (std::uint32_t v = volume_; v > to.Volume; --v) platform::DeleteFile(VolumePath(v));
     volume_ = to.Volume;
-    const std::string path = spanned_ ? VolumePath(volume_) : path_;
+    const std::string path = WritingPath();
     if (!file_.OpenExisting(path)) throw FileException("cannot reopen archive", path);
     if (!file_.Truncate(to.Offset) || !file_.Seek(to.Offset)) throw FileException("cannot truncate archive", path);
     used_ = to.Offset;
@@ -227,7 +233,11 @@ std::uint64_t ZipWriter::ResolveStartOffset(platform::InputFile& in, const std::
             offset = static_cast<std::int32_t>(v);
         }
     }
-    if (offset < 0) throw FileException("negative start offset", sourcePath);
+    // A negative number in the file's first four bytes is no offset (the file
+    // is not of the kind the setting expects, or its header is damaged): the
+    // whole file is stored, as for the other negative settings, and the
+    // files after it are packed as well.
+    if (offset < 0) offset = 0;
     if (!in.Seek(static_cast<std::uint64_t>(offset))) throw FileException("cannot position", sourcePath);
     return static_cast<std::uint64_t>(offset);
 }
@@ -492,67 +502,70 @@ void ZipWriter::Finish() {
     const std::uint64_t countHere = end.Volume == lastRecordVolume ? recordsOnLastVolume : 0;
     const auto records = EndRecords(entries_.size(), countHere, cdSize, cdStart, end);
     RawWrite(records.data(), records.size());
-    if (!file_.Close()) throw FileException("cannot write archive", spanned_ ? VolumePath(volume_) : path_);
-    if (spanned_ && !platform::MoveFileReplace(VolumePath(volume_), FinalPath()))
-        throw FileException("cannot rename last volume", FinalPath());
+    if (!file_.Close()) throw FileException("cannot write archive", WritingPath());
+    if (!platform::MoveFileReplace(WritingPath(), FinalPath())) throw FileException("cannot name archive", FinalPath());
 }
 
 void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
+    // In place: without the spanning signature and the data descriptors every
+    // entry moves towards the start of the volume, so the rewrite needs no
+    // room beyond what the volume takes already, also on a disk that ran full.
     const std::string volumePath = VolumePath(0);
     if (!file_.Close()) throw FileException("cannot write archive", volumePath);
-    platform::OutputFile source;
-    if (!source.OpenExisting(volumePath)) throw FileException("cannot reopen archive", volumePath);
-    platform::OutputFile target;
-    if (!target.Create(finalPath)) throw FileException("cannot create archive", finalPath);
-    try {
-        std::vector<std::uint8_t> buffer(kBlockSize + 1);
-        std::vector<Entry> plain;
-        plain.reserve(entries_.size());
-        std::uint64_t offset = 0;
-        auto put = [&](const void* data, std::size_t size) {
-            if (!target.Write(data, size)) throw FileException("cannot write archive", finalPath);
-            offset += size;
-        };
-        for (const Entry& e : entries_) {
-            Entry p = e;
-            p.Flags = static_cast<std::uint16_t>(p.Flags & ~kFlagDescriptor);
-            p.LocalOffset = offset;
-            p.DescriptorSize = 0;
-            const auto header = LocalHeader(p);
-            put(header.data(), header.size());
-            if (!source.Seek(e.LocalOffset + e.LocalHeaderSize)) throw FileException("cannot read", volumePath);
-            for (std::uint64_t left = e.CompressedSize; left > 0;) {
-                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-                const long long n = source.Read(buffer.data(), want);
-                if (n <= 0) throw FileException("cannot read", volumePath);
-                put(buffer.data(), static_cast<std::size_t>(n));
-                left -= static_cast<std::uint64_t>(n);
-            }
-            plain.push_back(p);
+    platform::OutputFile file;
+    if (!file.OpenExisting(volumePath)) throw FileException("cannot reopen archive", volumePath);
+    auto putAt = [&](std::uint64_t at, const void* data, std::size_t size) {
+        if (!file.Seek(at) || !file.Write(data, size)) throw FileException("cannot write archive", volumePath);
+    };
+    std::vector<std::uint8_t> buffer(kBlockSize + 1);
+    std::vector<Entry> plain;
+    plain.reserve(entries_.size());
+    std::uint64_t offset = 0;
+    for (const Entry& e : entries_) {
+        Entry p = e;
+        p.Flags = static_cast<std::uint16_t>(p.Flags & ~kFlagDescriptor);
+        p.LocalOffset = offset;
+        p.DescriptorSize = 0;
+        const auto header = LocalHeader(p);
+        if (header.size() != e.LocalHeaderSize) throw ZipException("local header changed its size");
+        // The header ends where the entry's data will start, at or before
+        // where its data stands now; data moves down block by block, each
+        // block read before anything is written over it.
+        putAt(offset, header.data(), header.size());
+        std::uint64_t from = e.LocalOffset + e.LocalHeaderSize;
+        std::uint64_t to = offset + header.size();
+        for (std::uint64_t left = e.CompressedSize; left > 0;) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+            const long long n = file.Seek(from) ? file.Read(buffer.data(), want) : -1;
+            if (n <= 0) throw FileException("cannot read", volumePath);
+            putAt(to, buffer.data(), static_cast<std::size_t>(n));
+            from += static_cast<std::uint64_t>(n);
+            to += static_cast<std::uint64_t>(n);
+            left -= static_cast<std::uint64_t>(n);
         }
-        const Position cdStart{0, offset};
-        std::uint64_t cdSize = 0;
-        for (const Entry& p : plain) {
-            const auto record = CentralRecord(p);
-            put(record.data(), record.size());
-            cdSize += record.size();
-        }
-        const Position end{0, offset};
-        const auto records = EndRecords(plain.size(), plain.size(), cdSize, cdStart, end);
-        put(records.data(), records.size());
-        if (!target.Close()) throw FileException("cannot write archive", finalPath);
-    } catch (...) {
-        target.Close();
-        source.Close();
-        platform::DeleteFile(finalPath);
-        throw;
+        offset = to;
+        plain.push_back(p);
     }
-    source.Close();
-    platform::DeleteFile(volumePath);
+    std::vector<std::uint8_t> tail;
+    for (const Entry& p : plain) {
+        const auto record = CentralRecord(p);
+        tail.insert(tail.end(), record.begin(), record.end());
+    }
+    const std::uint64_t cdSize = tail.size();
+    const auto records = EndRecords(plain.size(), plain.size(), cdSize, Position{0, offset}, Position{0, offset + cdSize});
+    tail.insert(tail.end(), records.begin(), records.end());
+    putAt(offset, tail.data(), tail.size());
+    if (!file.Truncate(offset + tail.size()) || !file.Close()) throw FileException("cannot write archive", volumePath);
+    if (!platform::MoveFileReplace(volumePath, finalPath)) throw FileException("cannot name archive", finalPath);
 }
 
-void ZipWriter::Abandon() {
+void ZipWriter::Discard() {
     if (file_.IsOpen()) file_.Close();
+    if (spanned_) {
+        for (std::uint32_t v = 0; v <= volume_; ++v) platform::DeleteFile(VolumePath(v));
+    } else {
+        platform::DeleteFile(path_ + kPartSuffix);
+    }
     open_ = false;
 }
 
@@ -563,7 +576,8 @@ void ZipWriter::Close(bool afterFailure) {
         if (broken_) throw ZipException("archive cannot be finished after a failed entry");
         Finish();
     } catch (...) {
-        Abandon();
+        // What could not be finished is no archive: nothing of it is left.
+        Discard();
         throw;
     }
     open_ = false;

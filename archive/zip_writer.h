@@ -38,17 +38,21 @@ public:
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // Creates the archive at path (truncating an existing file). With spanned
-    // and volumeSize > 0 the archive is written as volumes of at most
-    // volumeSize bytes: path with the extension "000", "001", ...; the last one
-    // is renamed to the extension "zip" when the archive is finished.
+    // Creates the archive for path. A plain archive is written to path with
+    // kPartSuffix appended and takes the name path (replacing an existing
+    // file) when it is finished. With spanned and volumeSize > 0 the archive
+    // is written as volumes of at most volumeSize bytes: path with the
+    // extension "000", "001", ...; the last one is renamed to the extension
+    // "zip" when the archive is finished. So a file of the archive's name is
+    // always a complete archive.
     // Throws ZipException or FileException.
     void Open(const std::string& path, bool spanned, std::uint64_t volumeSize);
 
     // Adds sourcePath (a file, or a directory as an empty stored entry) at the
     // deflate level given. startOffset > 0: content from that byte offset;
     // -1: from the little-endian offset in the file's first four bytes (0 for a
-    // file of four bytes or less); anything else: the whole file. The entry
+    // file of four bytes or less, or when that number is negative as a signed
+    // 32-bit number); anything else: the whole file. The entry
     // ends where the file ended when it was opened (or where reading ends, if
     // earlier); CRC and sizes are those of the bytes read.
     // False, with nothing added, when the stored name is empty, the source's
@@ -63,7 +67,7 @@ public:
     // an entry left unfinished by a failed write is discarded first, so the
     // archive stays valid with the entries completed before the failure.
     // Does nothing when the archive is not open. Throws when the archive cannot
-    // be finished (the files are closed either way).
+    // be finished; the files written are then closed and removed.
     void Close(bool afterFailure);
 
     bool IsOpen() const { return open_; }
@@ -80,6 +84,7 @@ public:
     static constexpr std::uint32_t kMaxEntries = 65535;
     static constexpr std::uint32_t kMaxVolumes = 999;
     static constexpr std::size_t kBlockSize = 65535;
+    static constexpr const char* kPartSuffix = ".part";
 
 private:
     struct Entry {
@@ -115,7 +120,8 @@ private:
     void Rollback(const Position& to);
     void Finish();
     void RewriteAsPlain(const std::string& finalPath);
-    void Abandon();
+    // Closes and removes every file written: what cannot be finished is no archive.
+    void Discard();
 
     std::vector<std::uint8_t> LocalHeader(const Entry& e) const;
     std::vector<std::uint8_t> Descriptor(const Entry& e) const;
@@ -134,6 +140,9 @@ private:
     void NextVolume();
     std::string VolumePath(std::uint32_t volume) const;
     std::string FinalPath() const;
+    // The file being written: the current volume, or the plain archive under
+    // its working name (the path with kPartSuffix) until it is complete.
+    std::string WritingPath() const;
 
     bool open_ = false;
     bool spanned_ = false;

@@ -50,27 +50,78 @@ bool CCasewrightDoc::StopReport() {
 }
 
 void CCasewrightDoc::ShowStatus(const std::string& text) {
-    if (FrontEnd != nullptr) FrontEnd->ShowStatus(text);
+    if (FrontEnd == nullptr) return;
+    try {
+        FrontEnd->ShowStatus(text);
+    } catch (...) {
+        // A front end that cannot show the text loses it; the job goes on.
+    }
+}
+
+void CCasewrightDoc::ShowMessage(const std::string& text, MessageIcon icon) {
+    if (FrontEnd == nullptr) return;
+    try {
+        FrontEnd->ShowMessage(text, icon);
+    } catch (...) {
+    }
+}
+
+const char* const CCasewrightDoc::kLockFileName = "Casewright.lock";
+
+std::string CCasewrightDoc::BusyMessage(const std::string& workingDirectory) {
+    std::string text = "Another incident report is being created in the working directory";
+    text += workingDirectory.empty() ? std::string(".") : "\n" + workingDirectory;
+    text += "\nThis report was not created. Please try again when the other report is ready.";
+    return text;
 }
 
 void CCasewrightDoc::ReportThreadProc(CCasewrightDoc* document) {
-    document->ShowStatus("Creating report started...");
-    document->ReadSettings();
-    const std::string archiveName = document->MakeArchiveName();
-    document->ShowStatus("Creating IncidentInfo.txt...");
-    document->WriteIncidentInfo(archiveName);
-    document->ShowStatus("Creating DirInfo.txt...");
-    document->WriteDirInfo();
-    document->ShowStatus("Creating SysInfo.txt...");
-    document->WriteSysInfoFile();
-    document->BuildArchive(document->SplitArchive.load(), archiveName);
-    document->ShowStatus("Cleanup...");
+    document->RunPipeline();
+    document->ReportDone = true;
+    document->StopEvent->Wait();
+}
+
+void CCasewrightDoc::RunPipeline() {
+    // A second job in the same working directory would overwrite, pack and
+    // delete the text files of this one: only one job at a time may use it.
+    // Where no lock file can be made (a directory without write access), no
+    // text file can be written either, and the job runs without the lock.
+    platform::DirectoryLock lock;
+    const bool busy = lock.TryAcquire(kLockFileName) == platform::LockResult::Busy;
+    ShowStatus("Creating report started...");
+    if (busy) {
+        LastArchiveFailed = true;
+        ShowMessage(BusyMessage(platform::CurrentDirectory(4096)), MessageIcon::Error);
+        ShowStatus("Ready");
+        return;
+    }
+
+    // A stage that throws all the same (out of memory) loses its own work
+    // only: the job goes on, so that it always ends with "Ready".
+    auto guarded = [](auto&& stage) {
+        try {
+            stage();
+        } catch (...) {
+        }
+    };
+    guarded([&] { ReadSettings(); });
+    std::string archiveName;
+    guarded([&] { archiveName = MakeArchiveName(); });
+    ShowStatus("Creating IncidentInfo.txt...");
+    guarded([&] { WriteIncidentInfo(archiveName); });
+    ShowStatus("Creating DirInfo.txt...");
+    guarded([&] { WriteDirInfo(); });
+    ShowStatus("Creating SysInfo.txt...");
+    guarded([&] { WriteSysInfoFile(); });
+    bool archiveFailed = true;
+    guarded([&] { archiveFailed = BuildArchive(SplitArchive.load(), archiveName); });
+    LastArchiveFailed = archiveFailed;
+    ShowStatus("Cleanup...");
     platform::DeleteFile(kIncidentInfoFile);
     platform::DeleteFile(kDirInfoFile);
     platform::DeleteFile(kSysInfoFile);
-    document->ShowStatus("Ready");
-    document->ReportDone = true;
-    document->StopEvent->Wait();
+    lock.Release();
+    ShowStatus("Ready");
 }
 
 void CCasewrightDoc::ReadSettings() {
@@ -134,7 +185,5 @@ void CCasewrightDoc::WriteSysInfoFile() { sysinfo::WriteSysInfoFile(kSysInfoFile
 
 bool CCasewrightDoc::BuildArchive(bool splitArchive, const std::string& archiveName) {
     const IncidentData* incident = FrontEnd != nullptr ? FrontEnd->GetIncidentData() : nullptr;
-    const bool failed = archive::BuildArchive(GetSettings(), incident, splitArchive, archiveName, FrontEnd);
-    LastArchiveFailed = failed;
-    return failed;
+    return archive::BuildArchive(GetSettings(), incident, splitArchive, archiveName, FrontEnd);
 }

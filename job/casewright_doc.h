@@ -27,16 +27,24 @@ public:
     bool IsAutoCloseEnabled() const { return AutoCloseAfterReportCompletion != 0; }
     bool IsJobRunning() const { return WorkerThread != nullptr; }
 
-    // The stages, run by the worker in this order.
-    void ReadSettings();
-    std::string MakeArchiveName();
-    void WriteIncidentInfo(const std::string& archiveName);
-    void WriteDirInfo();
-    void WriteSysInfoFile();
-    bool BuildArchive(bool splitArchive, const std::string& archiveName);
+    // The stages, run by the worker in this order. A subclass that replaces
+    // one must call StopReport in its own destructor, so that the job has
+    // ended before the subclass is gone.
+    virtual void ReadSettings();
+    virtual std::string MakeArchiveName();
+    virtual void WriteIncidentInfo(const std::string& archiveName);
+    virtual void WriteDirInfo();
+    virtual void WriteSysInfoFile();
+    virtual bool BuildArchive(bool splitArchive, const std::string& archiveName);
 
     // Status text to the front end; nothing is sent when there is none.
     void ShowStatus(const std::string& text);
+
+    // The file in the working directory that a job keeps locked from its
+    // start to the end of its clean-up, and what a job shows and does
+    // instead of a report when another job holds it.
+    static const char* const kLockFileName;        // "Casewright.lock"
+    static std::string BusyMessage(const std::string& workingDirectory);
 
     // The settings of the last run.
     ReportSettings GetSettings() const;
@@ -53,6 +61,8 @@ public:
 
 protected:
     static void ReportThreadProc(CCasewrightDoc* document);
+    void RunPipeline();
+    void ShowMessage(const std::string& text, MessageIcon icon);
 
     std::unique_ptr<AutoResetEvent> StopEvent;
     std::unique_ptr<std::thread> WorkerThread;

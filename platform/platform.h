@@ -194,6 +194,35 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Exclusive use of a directory: one holder at a time, between processes and
+// between objects of one process. The lock is a lock file that the holder
+// keeps locked; it is removed again when the holder releases it.
+// ---------------------------------------------------------------------------
+enum class LockResult {
+    Acquired,      // this object holds the lock
+    Busy,          // someone else holds it
+    Unavailable    // the lock file cannot be created or locked (no write access, no such directory)
+};
+
+class DirectoryLock {
+public:
+    DirectoryLock();
+    ~DirectoryLock();   // releases a lock still held
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+    // Tries, without waiting, to lock lockPath, creating the file when it is missing.
+    LockResult TryAcquire(const std::string& lockPath);
+    bool IsHeld() const;
+    // Removes the lock file and gives up the lock.
+    void Release();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------
 // Report text files: created or truncated, every "\n" written as CR LF (a
 // "\r\n" already in the text stays one CR LF), flushed after every line. A
 // file that cannot be created swallows its writes.

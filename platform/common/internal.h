@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::detail {
@@ -17,5 +18,9 @@ void SortByName(std::vector<DirEntry>& entries);
 // path as the operating system's file functions take it (on Linux every '\\'
 // becomes '/').
 std::string NativePath(const std::string& path);
+
+// UTF-16LE bytes (after their byte order mark) as UTF-8; a lone surrogate
+// becomes U+FFFD, an odd last byte is dropped.
+std::string Utf16LeToUtf8(std::string_view bytes);
 
 }  // namespace platform::detail

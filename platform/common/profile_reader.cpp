@@ -1,4 +1,5 @@
 #include "platform/common/profile_reader.h"
+#include "platform/common/internal.h"
 
 namespace platform {
 
@@ -56,6 +57,13 @@ bool FindValue(std::string_view text, std::string_view section, std::string_view
 
 std::string ReadProfileString(std::string_view text, std::string_view section, std::string_view key,
                               std::string_view defaultValue, std::size_t bufferSize) {
+    // A file saved as "Unicode" (UTF-16LE with its byte order mark), which the
+    // Windows profile functions read as well.
+    std::string decoded;
+    if (text.substr(0, 2) == "\xFF\xFE") {
+        decoded = detail::Utf16LeToUtf8(text.substr(2));
+        text = decoded;
+    }
     std::string_view value;
     if (FindValue(text, section, key, value)) {
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())

@@ -11,6 +11,7 @@ namespace platform {
 // The value of key in section of a profile file whose content is text (empty
 // text for a missing file):
 //  - lines end with CR LF, LF or CR; a UTF-8 byte order mark is skipped;
+//    UTF-16LE text with its byte order mark is read as UTF-8;
 //  - blanks (space, tab, vertical tab, form feed, 0x1A) around section names,
 //    keys and values are ignored, also in the names asked for;
 //  - "[name]" starts a section (the name runs to the last "]"); lines before

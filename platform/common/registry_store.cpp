@@ -1,4 +1,5 @@
 #include "platform/common/registry_store.h"
+#include "platform/common/internal.h"
 
 #include <algorithm>
 
@@ -61,25 +62,6 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-// UTF-16LE text after its byte order mark, as UTF-8.
-std::string FromUtf16(std::string_view bytes) {
-    std::string out;
-    auto unit = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    };
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t cp = unit(i);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-            i += 2;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
 }
 
 // A quoted text at the start of s with the escapes \\ and \"; s is left after
@@ -146,7 +128,7 @@ bool ParseData(std::string_view s, RegistryValue& value) {
     return false;
 }
 
-bool ParseValueLine(std::string_view line, RegistryValue& value) {
+bool ParseValueLine(std::string_view line, RegistryValue& value, std::string_view& data) {
     if (line.front() == '@') {
         value.Name.clear();
         line.remove_prefix(1);
@@ -155,16 +137,37 @@ bool ParseValueLine(std::string_view line, RegistryValue& value) {
     }
     line = Trim(line);
     if (line.empty() || line.front() != '=') return false;
-    return ParseData(Trim(line.substr(1)), value);
+    data = Trim(line.substr(1));
+    return ParseData(data, value);
 }
 
-// Logical lines with continuations joined, and the number of the physical line each starts on.
-std::vector<std::pair<std::string, int>> SplitLines(std::string_view text) {
+// Whether data (already parsed) has the full form the registry editor
+// writes: eight digits for a dword, two digits for every byte of a list.
+bool WrittenInFull(std::string_view data) {
+    if (StartsWithText(data, "dword:")) return Trim(data.substr(6)).size() == 8;
+    if (StartsWithText(data, "hex")) {
+        std::string_view bytes = Trim(data.substr(data.find(':') + 1));
+        while (!bytes.empty()) {
+            const std::size_t comma = bytes.find(',');
+            if (Trim(bytes.substr(0, comma)).size() != 2) return false;
+            if (comma == std::string_view::npos) break;
+            bytes.remove_prefix(comma + 1);
+        }
+    }
+    return true;   // a text is complete once its closing quotation mark is there
+}
+
+// Logical lines with continuations joined, and the number of the physical
+// line each starts on. endsOpen: the text stops inside a line, with no line
+// end after its last bytes.
+std::vector<std::pair<std::string, int>> SplitLines(std::string_view text, bool& endsOpen) {
     std::vector<std::pair<std::string, int>> lines;
     bool continued = false;
     int number = 0;
+    endsOpen = false;
     while (!text.empty()) {
         std::size_t end = text.find_first_of("\r\n");
+        endsOpen = end == std::string_view::npos;
         std::string_view line = Trim(text.substr(0, end));
         if (end != std::string_view::npos && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -182,6 +185,29 @@ std::vector<std::pair<std::string, int>> SplitLines(std::string_view text) {
 }
 
 }  // namespace
+
+namespace detail {
+
+// UTF-16LE text after its byte order mark, as UTF-8.
+std::string Utf16LeToUtf8(std::string_view bytes) {
+    std::string out;
+    auto unit = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t cp = unit(i);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+}  // namespace detail
 
 std::string NormalizeKeyPath(std::string_view keyPath) {
     std::string out;
@@ -203,14 +229,16 @@ bool RegistryStore::Parse(std::string_view text) {
     BadLine = 0;
     std::string decoded;
     if (text.substr(0, 2) == "\xFF\xFE") {
-        decoded = FromUtf16(text.substr(2));
+        decoded = detail::Utf16LeToUtf8(text.substr(2));
         text = decoded;
     } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
     bool headerSeen = false;
     std::size_t current = 0;   // 1 + index of the key the value lines belong to
-    for (const auto& [line, number] : SplitLines(text)) {
+    bool endsOpen = false;
+    const auto lines = SplitLines(text, endsOpen);
+    for (const auto& [line, number] : lines) {
         BadLine = number;
         if (line.empty()) continue;
         if (!headerSeen) {
@@ -231,7 +259,14 @@ bool RegistryStore::Parse(std::string_view text) {
             current = static_cast<std::size_t>(found - Keys.begin()) + 1;
         } else if (line.front() == '"' || line.front() == '@') {
             RegistryValue value;
-            if (current == 0 || !ParseValueLine(line, value)) return false;
+            std::string_view data;
+            if (current == 0 || !ParseValueLine(line, value, data)) return false;
+            // A file that stops inside its last line may have been cut off
+            // while it was written or copied, and its last data cut short
+            // ("dword:0001" of "dword:0001e240"). A wrong number is worse than
+            // none: that line must hold its data in full as the registry
+            // editor writes it, or the file is unusable.
+            if (endsOpen && number == lines.back().second && !WrittenInFull(data)) return false;
             std::vector<RegistryValue>& values = Keys[current - 1].Values;
             auto same = [&](const RegistryValue& v) { return SameText(v.Name, value.Name); };
             auto found = std::find_if(values.begin(), values.end(), same);

@@ -1,4 +1,5 @@
 #include "archive/build_archive.h"
+#include "archive/zip_writer.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -250,18 +251,23 @@ TEST_F(BuildArchiveTest, StartOffsets) {
     EXPECT_EQ(archivetest::Unzipped(Archive(), "Skip/d.log"), "");
 }
 
-TEST_F(BuildArchiveTest, NegativeOffsetStopsTheAddingAndTheArchiveStaysValid) {
+TEST_F(BuildArchiveTest, NegativeOffsetInTheFileKeepsTheWholeFileAndTheAddingGoesOn) {
+    // A negative number where the start offset should be is no offset: the
+    // whole file is kept, and no file after it is lost.
     Log("Logs", "a.log", 0, std::string("\x05\x00\x00\x00", 4) + "xok");
     Log("Logs", "b.log", 0, std::string("\x00\x00\x00\x80", 4) + "bad");
-    Log("Logs", "c.log", 0, std::string("\x04\x00\x00\x00", 4) + "never");
-    WriteFile(work_ / "extra.txt", "never");
+    Log("Logs", "c.log", 0, std::string("\x04\x00\x00\x00", 4) + "after");
+    WriteFile(work_ / "extra.txt", "extra");
     settings.AddDirs = {"Logs,*.log,-1,-1,-1"};
     settings.AddFiles = {"extra.txt"};
-    EXPECT_TRUE(Build());
+    EXPECT_FALSE(Build());
     EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding b.log to archive...",
-                                  "error: Adding files to incident report ZIP file failed"}));
-    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log"}));
+                                  "status: Adding c.log to archive...", "status: Adding extra.txt to archive..."}));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log",
+                                                     "Logs/b.log", "Logs/c.log", "extra.txt"}));
     EXPECT_EQ(ArchiveEntry(Archive(), "Logs/a.log"), "ok");
+    EXPECT_EQ(ArchiveEntry(Archive(), "Logs/b.log"), std::string("\x00\x00\x00\x80", 4) + "bad");
+    EXPECT_EQ(ArchiveEntry(Archive(), "Logs/c.log"), "after");
 }
 
 TEST_F(BuildArchiveTest, NamesNeverLeadOutOfTheExtractionFolder) {
@@ -339,6 +345,10 @@ TEST_F(BuildArchiveTest, FailureToFinishIsShown) {
     }
     EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding DirInfo.txt to archive...",
                                   "error: Finishing incident report ZIP file failed"}));
+    // Nothing is left of the archive that could not be finished; the earlier
+    // one of the same name is untouched.
+    EXPECT_FALSE(fs::exists(Archive().string() + archive::ZipWriter::kPartSuffix));
+    EXPECT_TRUE(CheckArchive(Archive()).Ok);
 }
 
 #endif

@@ -255,23 +255,30 @@ TEST_F(ZipWriterTest, SourcesThatCannotBeAddedGiveFalseAndNothingElse) {
 }
 
 TEST_F(ZipWriterTest, EntryEndsWhereTheFileEndedWhenItWasOpened) {
-    // The archive itself grows while it is read: its entry still ends.
+    // The archive itself (under its working name until it is finished) grows
+    // while it is read: its entry still ends.
     WriteFile(dir / "a.log", LogText(100000));
+    const std::string writing = Zip().string() + ZipWriter::kPartSuffix;
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile((dir / "a.log").string(), 9, 0));
-    const std::string before = ReadFile(Zip());
-    ASSERT_TRUE(zip.AddFile(Zip().string(), 9, 0));
+    const std::string before = ReadFile(writing);
+    ASSERT_TRUE(zip.AddFile(writing, 9, 0));
     zip.Close(false);
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
-    EXPECT_TRUE(SameBytes(ArchiveEntry(Zip(), Stored(Zip())), before));
+    EXPECT_TRUE(SameBytes(ArchiveEntry(Zip(), Stored(writing)), before));
+    EXPECT_FALSE(fs::exists(writing));
 }
 
 TEST_F(ZipWriterTest, OpenThrowsWhenTheArchiveCannotBeCreated) {
     ZipWriter zip;
     EXPECT_THROW(zip.Open((dir / "no/such/dir/x.zip").string(), false, 0), FileException);
     EXPECT_THROW(zip.Open((dir / "no/such/dir/x.zip").string(), true, 1440000), FileException);
+    // No file name (an archive name that could not be made): a directory, never an archive.
+    EXPECT_THROW(zip.Open(dir.Str() + "/", false, 0), FileException);
+    EXPECT_THROW(zip.Open("", false, 0), FileException);
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
     EXPECT_FALSE(zip.IsOpen());
     zip.Close(true);   // never opened: nothing happens
 }
@@ -311,17 +318,19 @@ TEST_F(ZipWriterTest, StartOffsetSelectsTheContent) {
     for (const auto& c : cases) EXPECT_EQ(archivetest::Unzipped(Zip(), prefix + std::to_string(i++)), c.expected) << c.label;
 }
 
-TEST_F(ZipWriterTest, NegativeOffsetInTheFileThrowsAndKeepsTheArchiveValid) {
+TEST_F(ZipWriterTest, NegativeOffsetInTheFileKeepsTheWholeFile) {
     WriteFile(dir / "before.log", "kept");
-    WriteFile(dir / "bad.log", std::string("\xFF\xFF\xFF\xFF", 4) + "data");
+    const std::string bad = std::string("\xFF\xFF\xFF\xFF", 4) + "data";
+    WriteFile(dir / "bad.log", bad);
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile((dir / "before.log").string(), 9, 0));
-    EXPECT_THROW(zip.AddFile((dir / "bad.log").string(), 9, -1), FileException);
-    zip.Close(true);
+    EXPECT_TRUE(zip.AddFile((dir / "bad.log").string(), 9, -1));
+    zip.Close(false);
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
-    EXPECT_EQ(ArchiveNames(Zip()), std::vector<std::string>{Stored(dir / "before.log")});
+    EXPECT_EQ(ArchiveNames(Zip()), (std::vector<std::string>{Stored(dir / "before.log"), Stored(dir / "bad.log")}));
+    EXPECT_EQ(ArchiveEntry(Zip(), Stored(dir / "bad.log")), bad);
 }
 
 #ifndef _WIN32
@@ -351,10 +360,13 @@ TEST_F(ZipWriterTest, CloseThrowsWhenTheCentralDirectoryCannotBeWritten) {
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));
     {
-        archivetest::FileSizeLimit limit(fs::file_size(Zip()));
+        archivetest::FileSizeLimit limit(fs::file_size(Zip().string() + ZipWriter::kPartSuffix));
         EXPECT_THROW(zip.Close(false), FileException);
     }
     EXPECT_FALSE(zip.IsOpen());
+    // Nothing is left that could pass for the archive.
+    EXPECT_FALSE(fs::exists(Zip()));
+    EXPECT_FALSE(fs::exists(Zip().string() + ZipWriter::kPartSuffix));
 }
 
 #endif
