@@ -16,18 +16,6 @@ protected:
     // Central European time with summer time from the last Sunday of March.
     testsupport::ScopedEnv tz_{"TZ", "CET-1CEST,M3.5.0,M10.5.0/3"};
 
-    static platform::CalendarTime Local(int year, int month, int day, int h = 0, int m = 0, int s = 0) {
-        std::tm t{};
-        t.tm_year = year - 1900;
-        t.tm_mon = month - 1;
-        t.tm_mday = day;
-        t.tm_hour = h;
-        t.tm_min = m;
-        t.tm_sec = s;
-        t.tm_isdst = -1;
-        return std::mktime(&t);
-    }
-
     static CCasewrightApp Parse(const std::vector<std::string>& args) {
         CCasewrightApp app;
         CCasewrightCommandLineInfo info(app);
@@ -65,7 +53,7 @@ TEST_F(CommandLine, DateFlagPresetsRangesAndCarries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Argument);
         const CCasewrightApp app = Parse({c.Argument});
-        EXPECT_EQ(app.InitialDate, Local(c.Year, c.Month, c.Day));
+        EXPECT_EQ(app.InitialDate, testsupport::LocalCalendarTime(c.Year, c.Month, c.Day));
         EXPECT_TRUE(app.DocumentArguments.empty());
     }
 }
@@ -90,7 +78,7 @@ TEST_F(CommandLine, TimeFlagPresetsAndCarries) {
         SCOPED_TRACE(c.Argument);
         const CCasewrightApp app = Parse({c.Argument});
         const platform::CalendarTime expected =
-            c.Day == 0 ? Local(1999, 12, 31, c.Hour, c.Minute, c.Second) : Local(2000, 1, c.Day, c.Hour, c.Minute, c.Second);
+            c.Day == 0 ? testsupport::LocalCalendarTime(1999, 12, 31, c.Hour, c.Minute, c.Second) : testsupport::LocalCalendarTime(2000, 1, c.Day, c.Hour, c.Minute, c.Second);
         EXPECT_EQ(app.InitialTime, expected);
     }
 }
@@ -104,8 +92,8 @@ TEST_F(CommandLine, ErrorCodeFlagKeepsTheRestAsItIs) {
 
 TEST_F(CommandLine, FullSetAndLaterFlagWins) {
     const CCasewrightApp app = Parse({"/d=15.03.2004", "/t=14:05:09", "/e=E-4711", "/e=E-0815", "/d=16.03.2004"});
-    EXPECT_EQ(app.InitialDate, Local(2004, 3, 16));
-    EXPECT_EQ(app.InitialTime, Local(2000, 1, 1, 14, 5, 9));
+    EXPECT_EQ(app.InitialDate, testsupport::LocalCalendarTime(2004, 3, 16));
+    EXPECT_EQ(app.InitialTime, testsupport::LocalCalendarTime(2000, 1, 1, 14, 5, 9));
     EXPECT_EQ(app.InitialErrorCode, "E-0815");
 }
 

@@ -39,18 +39,6 @@ public:
     IncidentData Incident;
 };
 
-platform::CalendarTime Local(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-}
-
 std::string RandomBytes(std::size_t n) {
     std::mt19937 rng(7);
     std::string s(n, '\0');
@@ -70,9 +58,9 @@ protected:
         // calendar time, the time of day from another.
         std::tm day{};
         platform::LocalTime(platform::Now() - 2 * 86400, day);
-        Incident = Local(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, 12, 0, 0);
-        front.Incident.Date = Local(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, 7, 30, 11);
-        front.Incident.Time = Local(2001, 2, 3, 12, 0, 0);
+        Incident = testsupport::LocalCalendarTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, 12, 0, 0);
+        front.Incident.Date = testsupport::LocalCalendarTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, 7, 30, 11);
+        front.Incident.Time = testsupport::LocalCalendarTime(2001, 2, 3, 12, 0, 0);
     }
 
     bool Build(bool split = false) { return archive::BuildArchive(settings, &front.Incident, split, kName, &front); }

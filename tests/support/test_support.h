@@ -52,6 +52,10 @@ private:
     std::string oldValue_;
 };
 
+// The calendar time of a local date and time, as the C library's mktime
+// gives it (daylight saving decided by the local rules).
+std::int64_t LocalCalendarTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
 // Writes bytes to path, creating parent folders.
 void WriteFile(const fs::path& path, const std::string& bytes);
 std::string ReadFile(const fs::path& path);

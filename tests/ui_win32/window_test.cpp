@@ -19,18 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::fs::path;
 
-platform::CalendarTime LocalCalendarTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return platform::MakeLocalTime(t);
-}
-
 std::string ItemText(HWND dialog, int id) {
     char text[1024] = {};
     GetDlgItemTextA(dialog, id, text, sizeof(text));
@@ -208,8 +196,8 @@ TEST_F(WindowTest, StartValuesFillTheFormAndPlaceTheFocus) {
     };
     for (const Case& c : {Case{"E-4711", IDC_DESCRIPTION}, Case{"", IDC_ERROR_CODE}}) {
         SCOPED_TRACE(c.ErrorCode);
-        App.InitialDate = LocalCalendarTime(2004, 3, 15, 0, 0, 0);
-        App.InitialTime = LocalCalendarTime(2000, 1, 1, 14, 5, 9);
+        App.InitialDate = testsupport::LocalCalendarTime(2004, 3, 15, 0, 0, 0);
+        App.InitialTime = testsupport::LocalCalendarTime(2000, 1, 1, 14, 5, 9);
         App.InitialErrorCode = c.ErrorCode;
         Open();
         SYSTEMTIME st{};
