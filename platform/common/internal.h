@@ -15,6 +15,10 @@ namespace platform::detail {
 bool NameOrderLess(const std::string& a, const std::string& b);
 void SortByName(std::vector<DirEntry>& entries);
 
+// Every entry of a directory search that matches pattern, in the order the
+// system gives them (one implementation per operating system).
+void ReadDirectory(const std::string& pattern, std::vector<DirEntry>& entries);
+
 // path as the operating system's file functions take it (on Linux every '\\'
 // becomes '/').
 std::string NativePath(const std::string& path);

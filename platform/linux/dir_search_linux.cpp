@@ -1,5 +1,5 @@
-// Directory search on Linux: the whole directory is read, matched against the
-// name pattern and sorted by name when the search starts.
+// Directory search on Linux: the entries of the directory that match the
+// name pattern.
 #include "platform/linux/linux_internal.h"
 
 #include <dirent.h>
@@ -8,12 +8,7 @@
 
 namespace platform {
 
-struct DirectorySearch::Impl {
-    std::vector<DirEntry> Entries;
-    std::size_t Next = 0;
-};
-
-DirectorySearch::DirectorySearch(const std::string& pattern) : impl_(std::make_unique<Impl>()) {
+void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {
     const std::size_t split = pattern.find_last_of("\\/");
     const std::string directory = split == std::string::npos ? "." : detail::NativePath(pattern.substr(0, split + 1));
     const std::string namePattern = split == std::string::npos ? pattern : pattern.substr(split + 1);
@@ -33,18 +28,9 @@ DirectorySearch::DirectorySearch(const std::string& pattern) : impl_(std::make_u
         entry.CreationTime = info.HasCreation ? detail::WallClockTime(info.Creation) : -1;
         entry.LastAccessTime = detail::WallClockTime(info.LastAccess);
         entry.LastWriteTime = detail::WallClockTime(info.LastWrite);
-        impl_->Entries.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
     }
     closedir(dir);
-    detail::SortByName(impl_->Entries);
-}
-
-DirectorySearch::~DirectorySearch() = default;
-
-bool DirectorySearch::Next(DirEntry& entry) {
-    if (impl_->Next >= impl_->Entries.size()) return false;
-    entry = impl_->Entries[impl_->Next++];
-    return true;
 }
 
 }  // namespace platform

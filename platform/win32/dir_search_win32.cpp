@@ -1,16 +1,10 @@
-// Directory search with FindFirstFileA/FindNextFileA. The entries are read
-// when the search starts and handed out in name order, as the Linux build
-// does, whatever order the file system keeps them in.
+// Directory search with FindFirstFileA/FindNextFileA; the common part sorts
+// the entries by name, as on Linux, whatever order the file system keeps.
 #include "platform/win32/win32_internal.h"
 
 namespace platform {
 
-struct DirectorySearch::Impl {
-    std::vector<DirEntry> Entries;
-    std::size_t Next = 0;
-};
-
-DirectorySearch::DirectorySearch(const std::string& pattern) : impl_(std::make_unique<Impl>()) {
+void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {
     WIN32_FIND_DATAA data;
     const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -22,18 +16,9 @@ DirectorySearch::DirectorySearch(const std::string& pattern) : impl_(std::make_u
         entry.CreationTime = detail::WallClockTime(data.ftCreationTime);
         entry.LastAccessTime = detail::WallClockTime(data.ftLastAccessTime);
         entry.LastWriteTime = detail::WallClockTime(data.ftLastWriteTime);
-        impl_->Entries.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
     } while (FindNextFileA(search, &data));
     FindClose(search);
-    detail::SortByName(impl_->Entries);
-}
-
-DirectorySearch::~DirectorySearch() = default;
-
-bool DirectorySearch::Next(DirEntry& entry) {
-    if (impl_->Next >= impl_->Entries.size()) return false;
-    entry = impl_->Entries[impl_->Next++];
-    return true;
 }
 
 }  // namespace platform
