@@ -42,6 +42,20 @@ CalendarTime MakeLocalTime(const std::tm& fields);
 // text, as strftime does.
 std::string FormatTime(const char* pattern, const std::tm& fields, std::size_t maxLength = 127);
 
+// Reads the local time zone's rules anew (TZ and the system's zone file), so
+// that a change made since is used from now on. The conversions above read
+// them once and then keep them: the report job calls this once per report.
+void RefreshTimeZone();
+
+// ---------------------------------------------------------------------------
+// Threads
+// ---------------------------------------------------------------------------
+// Lowers the calling thread's scheduling priority below normal (Windows:
+// THREAD_PRIORITY_BELOW_NORMAL; Linux: a nice value 5 above the thread's own,
+// at most 19), for helper threads that must not starve the machine's own
+// programs. A refusal is ignored.
+void LowerThreadPriority();
+
 // ---------------------------------------------------------------------------
 // Paths
 // ---------------------------------------------------------------------------
