@@ -81,8 +81,8 @@ void AddDirectoryFiles(ZipWriter& zip, const AddDirEntry& entry, const IncidentD
         if (entry.MinutesBefore >= 0 && written <= windowStart) continue;
         if (written < windowEnd || created < windowEnd || entry.MinutesAfter < 0) {
             if (IsDotName(found.Name)) continue;
-            report.Status("Adding " + found.Name + " to archive...");
-            zip.AddFile(Join(entry.Directory, found.Name), kLevel, entry.StartOffset);
+            zip.QueueFile(Join(entry.Directory, found.Name), kLevel, entry.StartOffset,
+                          [&report, name = found.Name] { report.Status("Adding " + name + " to archive..."); });
             anySelected = true;
         } else if (anySelected && !IsDotName(found.Name)) {
             // Created and written after the window: only the last of these,
@@ -91,8 +91,8 @@ void AddDirectoryFiles(ZipWriter& zip, const AddDirEntry& entry, const IncidentD
         }
     }
     if (!trailingFile.empty()) {
-        report.Status("Adding " + trailingFile + " to archive...");
-        zip.AddFile(Join(entry.Directory, trailingFile), kLevel, entry.StartOffset);
+        zip.QueueFile(Join(entry.Directory, trailingFile), kLevel, entry.StartOffset,
+                      [&report, trailingFile] { report.Status("Adding " + trailingFile + " to archive..."); });
     }
 }
 
@@ -102,14 +102,17 @@ std::string LastPathPart(const std::string& path) {
 }
 
 void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentData& incident, Reporter& report) {
-    report.Status("Adding info text files to archive...");
-    for (const char* name : kInfoFiles) zip.AddFile(name, kLevel, 0);
+    // Everything is queued in order and written at the end; each status text
+    // and message comes at its entry's turn, while the entries before it may
+    // still be compressed.
+    zip.QueueCall([&report] { report.Status("Adding info text files to archive..."); });
+    for (const char* name : kInfoFiles) zip.QueueFile(name, kLevel, 0);
 
     for (const std::string& value : settings.AddDirs) {
         const std::string text = RemoveBlanks(value);
         AddDirEntry entry;
         if (ParseAddDirEntry(text, entry) < 5) {
-            report.Message(kSyntaxMessage + text, MessageIcon::None);
+            zip.QueueCall([&report, text] { report.Message(kSyntaxMessage + text, MessageIcon::None); });
             continue;
         }
         AddDirectoryFiles(zip, entry, incident, report);
@@ -117,9 +120,11 @@ void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentD
 
     for (const std::string& value : settings.AddFiles) {
         if (!platform::PathExists(value)) continue;
-        report.Status("Adding " + LastPathPart(value) + " to archive...");
-        zip.AddFile(value, kLevel, 0);
+        zip.QueueFile(value, kLevel, 0, [&report, name = LastPathPart(value)] {
+            report.Status("Adding " + name + " to archive...");
+        });
     }
+    zip.WriteQueued();
 }
 
 }  // namespace
@@ -131,6 +136,7 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
     bool failed = false;
     try {
         ZipWriter zip;
+        zip.SetCompressionThreads(settings.CompressionThreads);
         const std::string archivePath =
             settings.ReportsDir.empty() ? archiveName : Join(settings.ReportsDir, archiveName);
         bool created = false;

@@ -96,6 +96,9 @@ void CCasewrightDoc::RunPipeline() {
         return;
     }
 
+    // The time zone's rules are read once per report, not for every time converted.
+    platform::RefreshTimeZone();
+
     // A stage that throws all the same (out of memory) loses its own work
     // only: the job goes on, so that it always ends with "Ready".
     auto guarded = [](auto&& stage) {
@@ -145,6 +148,7 @@ void CCasewrightDoc::ReadSettings() {
     ReportsDir = ini.GetString("ReportsDir", "Reports");
     SystemIntegrationRegistryPath = ini.GetString("SystemIntegrationRegistryPath", "");
     AutoCloseAfterReportCompletion = ini.GetInt("AutoCloseAfterReportCompletion", 0);
+    CompressionThreads = ini.GetInt("CompressionThreads", 0);
 }
 
 ReportSettings CCasewrightDoc::GetSettings() const {
@@ -155,6 +159,7 @@ ReportSettings CCasewrightDoc::GetSettings() const {
     s.ReportsDir = ReportsDir;
     s.SystemIntegrationRegistryPath = SystemIntegrationRegistryPath;
     s.AutoCloseAfterReportCompletion = AutoCloseAfterReportCompletion;
+    s.CompressionThreads = CompressionThreads;
     return s;
 }
 

@@ -58,6 +58,7 @@ public:
     std::string ReportsDir;
     std::string SystemIntegrationRegistryPath;
     std::int32_t AutoCloseAfterReportCompletion = 0;
+    std::int32_t CompressionThreads = 0;
 
 protected:
     static void ReportThreadProc(CCasewrightDoc* document);

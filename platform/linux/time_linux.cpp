@@ -17,6 +17,8 @@ bool LocalTime(CalendarTime t, std::tm& out) {
     return localtime_r(&value, &out) != nullptr;
 }
 
+void RefreshTimeZone() { tzset(); }
+
 CalendarTime MakeLocalTime(const std::tm& fields) {
     std::tm copy = fields;
     copy.tm_isdst = -1;

@@ -5,6 +5,7 @@
 #include <regex>
 #include <thread>
 
+#include "archive/parallel_deflate.h"
 #include "job/casewright_doc.h"
 #include "job/ini_file.h"
 #include "tests/support/test_support.h"
@@ -103,6 +104,31 @@ TEST_F(Settings, AutoCloseReadsLikeAtoi) {
         doc.ReadSettings();
         EXPECT_EQ(doc.AutoCloseAfterReportCompletion, expected);
         EXPECT_EQ(doc.IsAutoCloseEnabled(), expected != 0);
+    }
+}
+
+TEST_F(Settings, CompressionThreadsReadLikeAtoiAndMapToAThreadCount) {
+    const unsigned perProcessor = archive::CompressionThreadsFor(0);
+    ASSERT_GE(perProcessor, 1u);
+    ASSERT_LE(perProcessor, 64u);
+    const struct {
+        const char* Line;
+        int Read;
+        unsigned Threads;
+    } cases[] = {
+        {"CompressionThreads=1", 1, 1},          {"CompressionThreads=4", 4, 4},
+        {"compressionthreads = 7", 7, 7},        {"CompressionThreads=64", 64, 64},
+        {"CompressionThreads=65", 65, 64},       {"CompressionThreads=3abc", 3, 3},
+        {"CompressionThreads=0", 0, perProcessor}, {"CompressionThreads=-2", -2, perProcessor},
+        {"CompressionThreads=all", 0, perProcessor}, {"", 0, perProcessor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        WriteFile(dir_ / "Report.ini", std::string("[ReportSettings]\n") + c.Line + "\n");
+        CCasewrightDoc doc;
+        doc.ReadSettings();
+        EXPECT_EQ(doc.GetSettings().CompressionThreads, c.Read);
+        EXPECT_EQ(archive::CompressionThreadsFor(doc.GetSettings().CompressionThreads), c.Threads);
     }
 }
 
