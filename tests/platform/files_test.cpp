@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
+
+#include <cstdlib>
 #include <optional>
 
 #ifndef _WIN32
@@ -178,6 +181,71 @@ TEST(Files, FileTimesAcrossDaylightSaving) {
     if (saved) setenv("TZ", saved->c_str(), 1);
     else unsetenv("TZ");
     tzset();
+}
+#endif
+
+#ifndef _WIN32
+// File times are converted without asking mktime for each one: the result is
+// what mktime of the local time gives, and where a wall-clock time occurs
+// twice (the hour repeated when the clocks go back) it shows that same wall
+// clock, so every listing keeps its bytes.
+TEST(Files, FileTimesAreWhatMktimeOfTheirLocalTimeGives) {
+    const char* old = std::getenv("TZ");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    TempDir dir;
+    WriteFile(dir / "f.log", "x");
+    const std::string path = (dir / "f.log").string();
+    std::mt19937_64 rng(17);
+    for (const char* zone : {"", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Europe/Dublin",
+                             "America/Sao_Paulo", "Pacific/Apia"}) {
+        SCOPED_TRACE(zone[0] != '\0' ? zone : "TZ unset");
+        if (zone[0] != '\0' && !fs::exists(std::string("/usr/share/zoneinfo/") + zone)) continue;
+        if (zone[0] != '\0') setenv("TZ", zone, 1);
+        else unsetenv("TZ");
+        platform::RefreshTimeZone();
+        // Instants every 10 minutes around each clock change of 2011 and
+        // 2023, files of 1901 to 2100 at random, and runs of nearby times.
+        std::vector<std::int64_t> instants;
+        for (std::int64_t year : {1293840000LL, 1672531200LL}) {
+            std::tm a{}, b{};
+            for (std::int64_t t = year; t < year + 366 * 86400LL; t += 3600) {
+                const std::time_t x = t, y = t + 3600;
+                localtime_r(&x, &a);
+                localtime_r(&y, &b);
+                if (a.tm_gmtoff == b.tm_gmtoff) continue;
+                for (std::int64_t u = t - 86400; u < t + 86400; u += 600) instants.push_back(u);
+            }
+        }
+        for (int i = 0; i < 2000; ++i) {
+            const std::int64_t base = -2145916800LL + static_cast<std::int64_t>(rng() % 6311433600ULL);
+            for (int k = 0; k < 3; ++k) instants.push_back(base + k * 7 * 3600);
+        }
+        int twins = 0;
+        for (const std::int64_t u : instants) {
+            testsupport::SetLastWriteTime(dir / "f.log", u);
+            platform::FileStatus status;
+            ASSERT_TRUE(platform::GetFileStatus(path, status));
+            const std::time_t ut = u;
+            std::tm local{};
+            localtime_r(&ut, &local);
+            std::tm fields = local;
+            fields.tm_isdst = -1;
+            const std::int64_t expected = std::mktime(&fields);
+            std::tm shown{};
+            ASSERT_TRUE(platform::LocalTime(status.LastWriteTime, shown)) << u;
+            EXPECT_EQ(platform::FormatTime("%Y-%m-%d %H:%M:%S", shown), platform::FormatTime("%Y-%m-%d %H:%M:%S", local))
+                << u;
+            if (status.LastWriteTime != expected) {
+                // Only a repeated wall-clock time may come out as its other instant.
+                ++twins;
+                EXPECT_EQ(std::abs(status.LastWriteTime - u), std::abs(local.tm_gmtoff - shown.tm_gmtoff)) << u;
+            }
+        }
+        EXPECT_LT(twins, 20);
+    }
+    if (saved) setenv("TZ", saved->c_str(), 1);
+    else unsetenv("TZ");
+    platform::RefreshTimeZone();
 }
 #endif
 
