@@ -286,6 +286,7 @@ void ZipWriter::QueueFile(const std::string& sourcePath, int level, std::int32_t
     p.StartOffset = startOffset;
     p.OnTurn = std::move(onTurn);
     queue_.push_back(std::move(p));
+    KeepQueueShort();
 }
 
 void ZipWriter::QueueCall(std::function<void()> call) {
@@ -293,12 +294,19 @@ void ZipWriter::QueueCall(std::function<void()> call) {
     p.IsCall = true;
     p.OnTurn = std::move(call);
     queue_.push_back(std::move(p));
+    KeepQueueShort();
 }
 
-std::size_t ZipWriter::WriteQueued() {
+void ZipWriter::KeepQueueShort() {
+    if (queue_.size() > kMaxQueued) WriteQueued(kMaxQueued / 2);
+}
+
+std::size_t ZipWriter::WriteQueued() { return WriteQueued(0); }
+
+std::size_t ZipWriter::WriteQueued(std::size_t leave) {
     std::size_t added = 0;
     try {
-        while (!queue_.empty()) {
+        while (queue_.size() > leave) {
             Pending& p = queue_.front();
             while (p.State == Pending::Kind::Queued && p.Error == nullptr) Fill();
             if (WritePending(p)) ++added;

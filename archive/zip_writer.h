@@ -81,7 +81,10 @@ public:
     // entries queued before it. onTurn, when given, is called when the
     // entry's turn to be read comes, before its source is looked at: in queue
     // order, on the thread that runs WriteQueued, while the entries before it
-    // may still be compressed and written.
+    // may still be compressed and written. When more than kMaxQueued entries
+    // wait, the older ones are written at once, so that the queue's memory
+    // stays bounded however many files a report takes; an error is then
+    // thrown here, as WriteQueued throws it.
     void QueueFile(const std::string& sourcePath, int level, std::int32_t startOffset,
                    std::function<void()> onTurn = {});
     // Queues a call made at its turn, between the entries queued before and after it.
@@ -122,6 +125,7 @@ public:
     static constexpr std::uint32_t kMaxEntries = 65535;
     static constexpr std::uint32_t kMaxVolumes = 999;
     static constexpr std::size_t kBlockSize = 65535;
+    static constexpr std::size_t kMaxQueued = 4096;
     static constexpr const char* kPartSuffix = ".part";
 
 private:
@@ -183,6 +187,9 @@ private:
     // The entry again, compressed on this thread, with room for ZIP64 sizes.
     void RewriteWithZip64(Pending& p, Entry& e);
     void DropQueue();
+    void KeepQueueShort();
+    // Writes queued entries until leave are left.
+    std::size_t WriteQueued(std::size_t leave);
     void DropBlocks(Pending& p);
     DeflatePool& Pool();
     std::uint64_t ResolveStartOffset(platform::InputFile& in, const std::string& sourcePath,

@@ -418,4 +418,35 @@ TEST_F(ParallelZipTest, TurnsComeInQueueOrderAndAFailedTurnStopsAtItsEntry) {
     EXPECT_TRUE(SameBytes(ArchiveEntry(zip, Stored(dir / "src" / "big.log")), MixedContent()));
 }
 
+TEST_F(ParallelZipTest, ALongQueueIsWrittenAsItGrowsWithItsTurnsInOrder) {
+    // More entries than the queue keeps: the older ones are written while
+    // the later ones are queued, in order, each turn once.
+    const fs::path zip = dir / "out.zip";
+    ZipWriter writer;
+    writer.SetCompressionThreads(4);
+    writer.Open(zip.string(), false, 0);
+    const std::size_t count = 2 * ZipWriter::kMaxQueued + 100;
+    std::vector<std::size_t> turns;
+    std::size_t queuedWhenFirstTurnCame = 0;
+    std::size_t queued = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = i % 3 == 0 ? "sub" : "small" + std::to_string(i % 30) + ".log";
+        writer.QueueFile((dir / "src" / name).string(), 9, 0, [&, i] {
+            if (turns.empty()) queuedWhenFirstTurnCame = queued;
+            turns.push_back(i);
+        });
+        ++queued;
+    }
+    EXPECT_LE(queuedWhenFirstTurnCame, ZipWriter::kMaxQueued + 1);
+    const std::size_t before = writer.EntryCount();
+    EXPECT_GT(before, 0u);
+    EXPECT_EQ(before + writer.WriteQueued(), count);
+    ASSERT_EQ(turns.size(), count);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(turns[i], i);
+    writer.Close(false);
+    const auto a = ziptest::Inspect({zip.string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    EXPECT_EQ(a.Entries.size(), count);
+}
+
 }  // namespace
