@@ -89,6 +89,8 @@ public:
     // Blocks in flight at most: two per thread and two more, so that every
     // thread has the next block waiting while the oldest ones are written.
     std::size_t Capacity() const { return capacity_; }
+    // No block is taken.
+    bool Idle() const { return free_.size() == capacity_; }
 
     // A block to fill, or nullptr when Capacity() blocks are taken.
     DeflateBlock* TryTake();

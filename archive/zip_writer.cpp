@@ -264,8 +264,8 @@ void ZipWriter::SetCompressionThreads(std::int32_t threads) { threads_ = Compres
 
 DeflatePool& ZipWriter::Pool() {
     if (threads_ == 0) threads_ = CompressionThreadsFor(0);
-    if (!pool_ || pool_->RequestedThreads() != threads_) {
-        // Only between entries: no block of the old pool is out then.
+    if (!pool_ || (pool_->RequestedThreads() != threads_ && pool_->Idle())) {
+        // A new count takes effect once no block of the old pool is out.
         pool_.reset();
         pool_ = std::make_unique<DeflatePool>(threads_);
     }
