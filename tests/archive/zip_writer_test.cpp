@@ -318,8 +318,8 @@ TEST_F(ZipWriterTest, NamesThatAreNotAsciiAreStoredAsUtf8WithBit11) {
 TEST_F(ZipWriterTest, NamesThatTheOemConversionMakesUnsafeKeepTheirCharacters) {
     if (GetACP() != 1252) GTEST_SKIP() << "needs the ANSI code page 1252";
     fs::create_directories(dir / "L");
-    WriteFile(dir / L"L" / L"\u2026\u2026", "two ellipses");
-    WriteFile(dir / L"L" / L"\u00e9t\u00e9.log", "summer");
+    WriteFile(dir.Path() / L"L" / L"\u2026\u2026", "two ellipses");
+    WriteFile(dir.Path() / L"L" / L"\u00e9t\u00e9.log", "summer");
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
     const std::string folder = (dir / "L").string();
