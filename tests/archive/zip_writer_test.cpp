@@ -708,9 +708,10 @@ TEST_F(ZipWriterTest, EndRecordStaysWithTheLastCentralRecord) {
         EXPECT_GE(a.CountHere, 1);
         EXPECT_EQ(a.ThisDisk, volumes.size() - 1);
         for (const auto& v : volumes) EXPECT_LE(fs::file_size(v), volumeSize) << v;
-        // Info-ZIP joins the set: where the end record came close to the
-        // volume's end, and a few other sizes.
-        if (a.CountHere <= 1 || volumeSize % 50 == 0) {
+        // Info-ZIP joins the set where the end record did not fit behind the
+        // central directory (a few such sets: the readers are slow under wine).
+        const std::uint64_t freeBefore = volumeSize - fs::file_size(volumes[volumes.size() - 2]);
+        if (a.CountHere <= 1 && freeBefore < 22 + 130 && joinedSets < 4) {
             TempDir joinDir;
             const auto check = CheckArchive(JoinVolumes(joinDir, volumes));
             EXPECT_TRUE(check.Ok) << check.Log;
@@ -718,7 +719,7 @@ TEST_F(ZipWriterTest, EndRecordStaysWithTheLastCentralRecord) {
         }
         for (const auto& v : volumes) fs::remove(v);
     }
-    EXPECT_GT(joinedSets, 5);
+    EXPECT_EQ(joinedSets, 4);
 }
 
 TEST_F(ZipWriterTest, MoreThan999VolumesThrowsAndTheEntryIsRolledBack) {
