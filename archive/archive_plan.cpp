@@ -9,23 +9,6 @@ namespace {
 
 bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 
-// The local date of incident.Date with the local time of day of incident.Time.
-platform::CalendarTime MakeIncidentTime(const IncidentData& incident) {
-    std::tm date{};
-    std::tm time{};
-    if (!platform::LocalTime(incident.Date, date) || !platform::LocalTime(incident.Time, time))
-        return platform::kInvalidTime;
-    std::tm fields{};
-    fields.tm_year = date.tm_year;
-    fields.tm_mon = date.tm_mon;
-    fields.tm_mday = date.tm_mday;
-    fields.tm_hour = time.tm_hour;
-    fields.tm_min = time.tm_min;
-    fields.tm_sec = time.tm_sec;
-    fields.tm_isdst = -1;
-    return platform::MakeLocalTime(fields);
-}
-
 std::string LastPathPart(const std::string& path) {
     const std::size_t pos = path.find_last_of("\\/");
     return pos == std::string::npos ? path : path.substr(pos + 1);
@@ -80,6 +63,22 @@ void PlanDirectory(PlanSection& section, const IncidentData& incident) {
 
 }  // namespace
 
+platform::CalendarTime MakeIncidentTime(const IncidentData& incident) {
+    std::tm date{};
+    std::tm time{};
+    if (!platform::LocalTime(incident.Date, date) || !platform::LocalTime(incident.Time, time))
+        return platform::kInvalidTime;
+    std::tm fields{};
+    fields.tm_year = date.tm_year;
+    fields.tm_mon = date.tm_mon;
+    fields.tm_mday = date.tm_mday;
+    fields.tm_hour = time.tm_hour;
+    fields.tm_min = time.tm_min;
+    fields.tm_sec = time.tm_sec;
+    fields.tm_isdst = -1;
+    return platform::MakeLocalTime(fields);
+}
+
 const char* ReasonText(PlanReason reason) {
     switch (reason) {
     case PlanReason::InsideWindow: return "inside the window";
@@ -107,6 +106,7 @@ std::string SyntaxMessage(const std::string& text) {
 
 ArchivePlan MakeArchivePlan(const ReportSettings& settings, const IncidentData& incident) {
     ArchivePlan plan;
+    plan.IncidentTime = MakeIncidentTime(incident);
     for (std::size_t i = 0; i < settings.AddDirs.size(); ++i) {
         PlanSection section;
         section.IsAddDir = true;

@@ -57,12 +57,17 @@ struct PlanSection {
 };
 
 struct ArchivePlan {
+    platform::CalendarTime IncidentTime = 0;   // as the windows are measured from
     std::vector<PlanSection> Sections;   // the AddDirs values in list order, then the AddFiles values
 };
 
 // Searches the AddDirs directories and looks for the AddFiles as a report
 // made now for incident would.
 ArchivePlan MakeArchivePlan(const ReportSettings& settings, const IncidentData& incident);
+
+// The incident's instant: the local date of incident.Date at the local time
+// of day of incident.Time (kInvalidTime when it cannot be formed).
+platform::CalendarTime MakeIncidentTime(const IncidentData& incident);
 
 // The box shown for an AddDirs value of wrong syntax (text without blanks).
 std::string SyntaxMessage(const std::string& text);
