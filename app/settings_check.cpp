@@ -278,7 +278,7 @@ private:
         Out << PackedFiles << (PackedFiles == 1 ? " file" : " files") << " would be packed after the three text files, "
             << Decimal(PackedBytes) << " bytes read from them; ";
         std::uint64_t free = 0;
-        if (platform::GetFreeSpace(Settings.ReportsDir, free))
+        if (platform::FreeBytesAvailable(Settings.ReportsDir, free))
             Out << sysinfo::FormatByteCount(free, 2) << " (" << Decimal(free) << " bytes) free in " << dir << "\n";
         else
             Out << "free space in " << dir << " unknown\n";

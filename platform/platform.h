@@ -204,7 +204,7 @@ bool DirectoryLooksWritable(const std::string& directory);
 bool DirectoryReadable(const std::string& directory);
 // The bytes this user may still write on the volume that holds directory;
 // false when the system cannot tell.
-bool GetFreeSpace(const std::string& directory, std::uint64_t& bytes);
+bool FreeBytesAvailable(const std::string& directory, std::uint64_t& bytes);
 
 // ---------------------------------------------------------------------------
 // Exclusive use of a directory: one holder at a time, between processes and

@@ -23,7 +23,7 @@ bool DirectoryReadable(const std::string& directory) {
     return true;
 }
 
-bool GetFreeSpace(const std::string& directory, std::uint64_t& bytes) {
+bool FreeBytesAvailable(const std::string& directory, std::uint64_t& bytes) {
     const std::string path = directory.empty() ? std::string(".") : detail::NativePath(directory);
     struct statvfs vfs{};
     if (statvfs(path.c_str(), &vfs) != 0) return false;

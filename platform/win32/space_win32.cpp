@@ -21,7 +21,7 @@ bool DirectoryReadable(const std::string& directory) {
     return true;
 }
 
-bool GetFreeSpace(const std::string& directory, std::uint64_t& bytes) {
+bool FreeBytesAvailable(const std::string& directory, std::uint64_t& bytes) {
     std::string path = directory.empty() ? std::string(".") : directory;
     // The call wants a directory name that ends with a separator.
     if (!IsPathSeparator(path.back())) path += '\\';

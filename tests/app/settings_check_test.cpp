@@ -203,8 +203,6 @@ TEST_F(SettingsCheck, EveryReasonAndThePlusLinesAreTheReportsEntries) {
     File("Logs/c.log", -60);        // inside
     File("Logs/d.log", 3600);       // after: replaced by e.log
     File("Logs/e.log", 7200);       // the trailing file
-    fs::create_directories(site_ / "Logs/f.dir");
-    SetLastWriteTime(site_ / "Logs/f.dir", incidentTime_ - 30);
     File("Logs/g.log", -1800);      // written exactly when the window opens: before it
     File("Logs/locked.log", -10);   // inside, but cannot be opened
     // Offsets from the header: 8, too short, negative.
@@ -214,12 +212,14 @@ TEST_F(SettingsCheck, EveryReasonAndThePlusLinesAreTheReportsEntries) {
     File("Data/x.dat", 0, std::string(50, 'x'));    // offset past the end
     File("Data/y.dat", 0, std::string(300, 'y'));
     File("Data/config.ini", 0, "[x]\r\n");
-    fs::create_directories(site_ / "Data/Sub");
+    fs::create_directories(site_ / "Data/Folder");
+    fs::create_directories(site_ / "Data/SubDir");
     Ini("AddDir1=Logs, *, 30, 5, 0\r\n"
         "AddDir2=Data,*.bin,-1,-1,-1\r\n"
         "AddDir3=Data,*.dat,-1,-1,100\r\n"
+        "AddDir4=Data,Sub*,-1,-1,0\r\n"
         "AddFile1=Data/config.ini\r\n"
-        "AddFile2=Data/Sub\r\n"
+        "AddFile2=Data/Folder\r\n"
         "ReportsDir=Reports\r\n");
 
 #ifdef _WIN32
@@ -245,7 +245,6 @@ TEST_F(SettingsCheck, EveryReasonAndThePlusLinesAreTheReportsEntries) {
         {"Logs/c.log", "inside the window"},
         {Native("Logs/d.log"), "after the window but replaced by a later trailing file"},
         {"Logs/e.log", "the trailing file"},
-        {"Logs/f.dir/", "inside the window, a directory as an empty entry"},
         {Native("Logs/g.log"), "before the window"},
         {Native("Logs/locked.log"), "cannot be opened"},
         {"Data/h.bin", "inside the window, start offset 8 from the header"},
@@ -254,13 +253,14 @@ TEST_F(SettingsCheck, EveryReasonAndThePlusLinesAreTheReportsEntries) {
         {"Data/x.dat", "inside the window, start offset 100, at or past the end: empty"},
         {"Data/y.dat", "inside the window, start offset 100"},
         {"Data/config.ini", "named by AddFile1"},
-        {"Data/Sub/", "named by AddFile2, a directory as an empty entry"},
+        {"Data/SubDir/", "inside the window, a directory as an empty entry"},
+        {"Data/Folder/", "named by AddFile2, a directory as an empty entry"},
     };
     EXPECT_EQ(reasons, expected);
 
-    // c.log, f.dir, e.log, h.bin (9 bytes after its offset), n.bin, s.bin,
-    // x.dat (none), y.dat (200 after its offset), config.ini, Sub.
-    const std::uint64_t bytes = 5 + 0 + 5 + 9 + 9 + 3 + 0 + 200 + 5 + 0;
+    // c.log, e.log, h.bin (9 bytes after its offset), n.bin, s.bin, x.dat
+    // (none), y.dat (200 after its offset), SubDir, config.ini, Folder.
+    const std::uint64_t bytes = 5 + 5 + 9 + 9 + 3 + 0 + 200 + 0 + 5 + 0;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("10 files would be packed after the three text files, " + std::to_string(bytes) +
                                      " bytes read from them; ",
@@ -312,8 +312,11 @@ TEST_F(SettingsCheck, EachProblem) {
     EXPECT_EQ(Check(&lines), 0);
 #ifdef _WIN32
     ASSERT_TRUE(SetFileAttributesA("Reports", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(Check(&lines), 1);
+    const bool kept = (GetFileAttributesA("Reports") & FILE_ATTRIBUTE_READONLY) != 0;
+    EXPECT_EQ(Check(&lines), kept ? 1 : 0);
     SetFileAttributesA("Reports", FILE_ATTRIBUTE_DIRECTORY);
+    // Wine keeps no read-only attribute on a directory.
+    if (!kept) return;
 #else
     // Root may write anywhere: the system test looks at one as another user.
     if (geteuid() == 0) return;
