@@ -97,7 +97,8 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
         else rest.push_back(arg);
     }
     // The check accepts a report's words and ignores them.
-    if (options.Error.empty() && !options.Batch && !options.Check && (options.Split || options.HaveDescription || !options.DescriptionFile.empty()))
+    if (options.Error.empty() && !options.Batch && !options.Check &&
+        (options.Split || options.HaveDescription || !options.DescriptionFile.empty()))
         options.Error = "--description, --description-file and --split belong to --batch";
     if (options.Error.empty() && options.HaveDescription && !options.DescriptionFile.empty())
         options.Error = "give either --description or --description-file, not both";
@@ -153,9 +154,10 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
     if (document.DidLastArchiveFail()) return 1;
     // A control program reads the report's name here instead of listing the
     // reports directory.
-    const std::string archivePath = archive::MakeArchivePath(document.ReportsDir, document.GetLastArchiveName());
-    if (!document.GetLastArchiveName().empty()) {
-        for (const std::string& file : archive::ReportFiles(archivePath)) out << "Archive: " << AbsolutePath(file) << "\n";
+    const std::string& archiveName = document.GetLastArchiveName();
+    if (!archiveName.empty()) {
+        for (const std::string& file : archive::ReportFiles(archive::MakeArchivePath(document.ReportsDir, archiveName)))
+            out << "Archive: " << AbsolutePath(file) << "\n";
     }
     out.flush();
     return 0;

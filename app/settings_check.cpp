@@ -274,7 +274,8 @@ private:
     }
 
     void PrintSummary() {
-        const std::string dir = Settings.ReportsDir.empty() ? std::string("the working directory") : Settings.ReportsDir;
+        const std::string dir =
+            Settings.ReportsDir.empty() ? std::string("the working directory") : Settings.ReportsDir;
         Out << PackedFiles << (PackedFiles == 1 ? " file" : " files") << " would be packed after the three text files, "
             << Decimal(PackedBytes) << " bytes read from them; ";
         std::uint64_t free = 0;

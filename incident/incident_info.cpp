@@ -87,7 +87,9 @@ const char* MachineValueName(int index) {
     return index >= 0 && index < kMachineValueCount ? kFields[index].RegistryName : "";
 }
 
-const char* MachineValueLabel(int index) { return index >= 0 && index < kMachineValueCount ? kFields[index].Label : ""; }
+const char* MachineValueLabel(int index) {
+    return index >= 0 && index < kMachineValueCount ? kFields[index].Label : "";
+}
 
 std::string MachineValuesKey(const std::string& registryPath) { return registryPath + kSubKey; }
 

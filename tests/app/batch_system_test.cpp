@@ -33,9 +33,10 @@ protected:
     int RunCasewright(const std::string& args, std::string* out, std::string* err, bool unprivileged = false) {
         // Outside the site, so that a run leaves the site as the program left it.
         const std::string errFile = (scratch_.Path() / "stderr.txt").string();
-        const std::string user = unprivileged && geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-        const std::string cmd = "(cd '" + site_.Str() + "' && TZ=Europe/Berlin CASEWRIGHT_REGISTRY='" + registry_ + "' " +
-                                user + "'" + CASEWRIGHT_EXE + "' " + args + " 2>'" + errFile + "')";
+        const std::string user =
+            unprivileged && geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        const std::string cmd = "(cd '" + site_.Str() + "' && TZ=Europe/Berlin CASEWRIGHT_REGISTRY='" + registry_ +
+                                "' " + user + "'" + CASEWRIGHT_EXE + "' " + args + " 2>'" + errFile + "')";
         std::string output;
         const int status = testsupport::Run(cmd, &output);
         *out = output;

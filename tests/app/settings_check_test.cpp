@@ -306,7 +306,8 @@ TEST_F(SettingsCheck, EachProblem) {
     // A reports directory that is a file, then one that cannot be written.
     Ini("ReportsDir=plain.txt\r\n");
     EXPECT_EQ(Check(&lines), 1);
-    EXPECT_EQ(Starting(lines, "! "), (Lines{"ReportsDir: plain.txt is not a directory: the archive cannot be created"}));
+    EXPECT_EQ(Starting(lines, "! "),
+              (Lines{"ReportsDir: plain.txt is not a directory: the archive cannot be created"}));
 
     Ini("ReportsDir=Reports\r\n");
     EXPECT_EQ(Check(&lines), 0);
@@ -327,6 +328,24 @@ TEST_F(SettingsCheck, EachProblem) {
     EXPECT_EQ(Starting(lines, "! "), (Lines{"ReportsDir: Reports is not writable: the archive cannot be created"}));
 }
 
+#ifndef _WIN32
+TEST_F(SettingsCheck, WorkingDirectoryTooLongForReportIni) {
+    // The report reads Report.ini only from a working directory of at most
+    // 255 characters.
+    fs::path deep = site_.Path();
+    while (deep.string().size() <= 255) deep /= std::string(40, 'd');
+    fs::create_directories(deep / "Reports");
+    WriteFile(deep / "Report.ini", "[ReportSettings]\r\nAddFile1=none.txt\r\n");
+    ScopedCwd inDeep(deep);
+    Lines lines;
+    EXPECT_EQ(Check(&lines), 1);
+    EXPECT_EQ(Starting(lines, "! "),
+              (Lines{"the working directory's path is longer than 255 characters or cannot be read: the report reads "
+                     "no Report.ini and every key takes its default"}));
+    EXPECT_EQ(Starting(lines, "AddFile"), Lines{});
+}
+#endif
+
 TEST_F(SettingsCheck, RegistryProblemsNameWhatIncidentInfoShows) {
     Ini(std::string("SystemIntegrationRegistryPath=") + kRegistryPath + "\r\n");
     const std::string key = std::string("HKEY_CURRENT_USER\\") + kRegistryPath + "\\SystemIntegration";
@@ -334,7 +353,8 @@ TEST_F(SettingsCheck, RegistryProblemsNameWhatIncidentInfoShows) {
 
     EXPECT_EQ(Check(&lines), 1);
     EXPECT_EQ(Starting(lines, "! "),
-              (Lines{"registry key " + key + " cannot be opened: IncidentInfo.txt shows \"Unknown\" for all nine values"}));
+              (Lines{"registry key " + key +
+                     " cannot be opened: IncidentInfo.txt shows \"Unknown\" for all nine values"}));
 
     const std::vector<RegValue> all = {Dword("SerialNumber", 123456), Dword("PrintCounter", 7),
                                        Dword("MeterCounter", 0xFFFFFFFF), Dword("WorkingHoursCounter", 7200),
