@@ -1,4 +1,5 @@
-// One source of an archive entry, opened the way the writer reads it.
+// One source of an archive entry, opened the way ZipWriter::AddFile opens it,
+// so that what the writer would refuse is known without writing.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +27,15 @@ struct SourceFile {
     }
 };
 
-// Opens sourcePath as an entry's source with the start-offset rule: > 0
+// Opens sourcePath as the writer does, with its start-offset rule: > 0
 // that byte offset; -1 the little-endian number in the file's first four
 // bytes (0 for a file of four bytes or less, or when the number is negative
 // as a signed 32-bit number); anything else 0. False when the source cannot
 // be an entry: no stored name is left, its status or time cannot be read,
 // its name is too long, or a file cannot be opened for reading. Throws
 // FileException when the file's first bytes cannot be read or it cannot be
-// positioned.
+// positioned. The writer's own AddFile keeps these rules; the two are held
+// together by the tests that compare a settings check with a real report.
 bool OpenSource(const std::string& sourcePath, std::int32_t startOffset, SourceFile& source);
 
 }  // namespace archive

@@ -1,6 +1,6 @@
 #include "archive/zip_writer.h"
 
-#include "archive/source_file.h"
+#include "archive/stored_name.h"
 
 #include <zlib.h>
 
@@ -211,24 +211,62 @@ void ZipWriter::Rollback(const Position& to) {
     used_ = to.Offset;
 }
 
+std::uint64_t ZipWriter::ResolveStartOffset(platform::InputFile& in, const std::string& sourcePath,
+                                            std::int32_t startOffset) {
+    std::int64_t offset = 0;
+    if (startOffset > 0) {
+        offset = startOffset;
+    } else if (startOffset == -1) {
+        // The file keeps its own start offset in its first four bytes.
+        std::uint8_t head[5];
+        std::size_t got = 0;
+        while (got < sizeof head) {
+            const long long n = in.Read(head + got, sizeof head - got);
+            if (n < 0) throw FileException("cannot read", sourcePath);
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got > 4) {
+            const std::uint32_t v = static_cast<std::uint32_t>(head[0]) | (static_cast<std::uint32_t>(head[1]) << 8) |
+                                    (static_cast<std::uint32_t>(head[2]) << 16) |
+                                    (static_cast<std::uint32_t>(head[3]) << 24);
+            offset = static_cast<std::int32_t>(v);
+        }
+    }
+    // A negative number in the file's first four bytes is no offset (the file
+    // is not of the kind the setting expects, or its header is damaged): the
+    // whole file is stored, as for the other negative settings, and the
+    // files after it are packed as well.
+    if (offset < 0) offset = 0;
+    if (!in.Seek(static_cast<std::uint64_t>(offset))) throw FileException("cannot position", sourcePath);
+    return static_cast<std::uint64_t>(offset);
+}
+
 bool ZipWriter::AddFile(const std::string& sourcePath, int level, std::int32_t startOffset) {
     if (!open_ || broken_ || entries_.size() >= kMaxEntries) return false;
-    SourceFile source;
-    if (!OpenSource(sourcePath, startOffset, source)) return false;
-    const bool isDirectory = source.IsDirectory;
+    std::string stored = MakeStoredName(sourcePath);
+    if (stored.empty()) return false;
+    platform::FileStatus status;
+    if (!platform::GetFileStatus(sourcePath, status)) return false;
+    std::tm local{};
+    if (!platform::LocalTime(status.LastWriteTime, local)) return false;
+    const bool isDirectory = (status.Attributes & platform::kAttrDirectory) != 0;
+    if (isDirectory) stored += '/';
     if (level < 0 || level > 9) level = Z_DEFAULT_COMPRESSION;
 
     Entry e;
-    e.Name = source.EncodedName;
-    e.Flags = static_cast<std::uint16_t>(LevelFlags(level) | (spanned_ ? kFlagDescriptor : 0) |
-                                         (source.Utf8 ? kFlagUtf8 : 0));
+    bool utf8 = false;
+    e.Name = EncodeStoredName(stored, utf8);
+    if (e.Name.empty() || e.Name.size() > kMax16) return false;
+    e.Flags = static_cast<std::uint16_t>(LevelFlags(level) | (spanned_ ? kFlagDescriptor : 0) | (utf8 ? kFlagUtf8 : 0));
     e.Method = isDirectory ? kMethodStored : kMethodDeflate;
-    e.DosDateTime = MakeDosDateTime(source.LocalWriteTime);
-    e.ExternalAttributes = source.Status.Attributes;
+    e.DosDateTime = MakeDosDateTime(local);
+    e.ExternalAttributes = status.Attributes;
 
-    platform::InputFile& in = source.In;
-    const std::uint64_t offset = source.ContentStart;
-    const std::uint64_t contentSize = source.ContentSize();
+    platform::InputFile in;
+    if (!isDirectory && !in.Open(sourcePath, platform::ShareMode::Any)) return false;
+    const std::uint64_t offset = isDirectory ? 0 : ResolveStartOffset(in, sourcePath, startOffset);
+    const std::uint64_t contentSize = status.Size > offset ? status.Size - offset : 0;
 
     const Position start{volume_, used_};
     try {

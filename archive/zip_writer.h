@@ -115,6 +115,8 @@ private:
 
     void WriteEntry(Entry& entry, platform::InputFile& in, const std::string& sourcePath, bool isDirectory,
                     std::uint64_t contentSize, int level, bool forceZip64);
+    std::uint64_t ResolveStartOffset(platform::InputFile& in, const std::string& sourcePath,
+                                     std::int32_t startOffset);
     void Rollback(const Position& to);
     void Finish();
     void RewriteAsPlain(const std::string& finalPath);
