@@ -1,5 +1,6 @@
 #include "archive/zip_writer.h"
 
+#include "archive/source_file.h"
 #include "archive/stored_name.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,10 @@ TEST_F(ZipWriterTest, FilesFromBefore1970AreStoredWithThe1980Date) {
         WriteFile(dir / c.name, c.name);
         testsupport::SetLastWriteTime(dir / c.name, c.utc);
         EXPECT_TRUE(zip.AddFile((dir / c.name).string(), 9, 0)) << c.name;
+        // The settings check's probe follows the writer.
+        archive::SourceFile source;
+        EXPECT_TRUE(archive::OpenSource((dir / c.name).string(), 0, source)) << c.name;
+        EXPECT_EQ(source.LocalWriteTime.tm_mday, c.day) << c.name;
     }
     zip.Close(false);
     const auto check = CheckArchive(Zip());
