@@ -166,6 +166,11 @@ std::uintmax_t SizeOfFiles(const fs::path& dir, const std::string& stem) {
     return total;
 }
 
+std::size_t Le16(const std::string& b, std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::size_t>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
+
 std::uint32_t Le32(const std::string& b, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
            static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
@@ -186,9 +191,9 @@ std::uint64_t CompressedLogBytes(const fs::path& zip) {
     std::size_t cd = Le32(bytes, at + 16);
     std::uint64_t total = 0;
     while (cd + 46 <= bytes.size() && Le32(bytes, cd) == 0x02014b50u) {
-        const std::size_t nameLength = static_cast<unsigned char>(bytes[cd + 28]) | static_cast<unsigned char>(bytes[cd + 29]) << 8;
-        const std::size_t extra = static_cast<unsigned char>(bytes[cd + 30]) | static_cast<unsigned char>(bytes[cd + 31]) << 8;
-        const std::size_t comment = static_cast<unsigned char>(bytes[cd + 32]) | static_cast<unsigned char>(bytes[cd + 33]) << 8;
+        const std::size_t nameLength = Le16(bytes, cd + 28);
+        const std::size_t extra = Le16(bytes, cd + 30);
+        const std::size_t comment = Le16(bytes, cd + 32);
         const std::string name = bytes.substr(cd + 46, nameLength);
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0) total += Le32(bytes, cd + 20);
         cd += 46 + nameLength + extra + comment;
@@ -301,7 +306,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nspanned into 1,440,000-byte volumes, %u threads:\n", all);
-    const RunResult spanned = Measure([&] { return RunArchiveStage(work, logs, "spanned.zip", static_cast<int>(all), true); });
+    const RunResult spanned =
+        Measure([&] { return RunArchiveStage(work, logs, "spanned.zip", static_cast<int>(all), true); });
     Print("archive stage, spanned", spanned, mb, SizeOfFiles(work / "reports", "spanned"));
     const fs::path reference = work / "reference.zip";
     std::vector<std::string> zipArgs = {"zip", "-9", "-q", "-X", reference.string()};
@@ -340,12 +346,14 @@ int main(int argc, char** argv) {
         WriteLog(big, largeMegabytes * 1000 * 1000, 4242);
         const double bigMb = static_cast<double>(fs::file_size(big)) / 1e6;
         std::printf("\none log of %.1f MB, %u threads:\n", bigMb, all);
-        const RunResult stage = Best([&] { return RunArchiveStage(work, big.parent_path(), "big.zip", static_cast<int>(all), false); });
+        const RunResult stage =
+            Best([&] { return RunArchiveStage(work, big.parent_path(), "big.zip", static_cast<int>(all), false); });
         const fs::path bigZip = work / "reports" / "big.zip";
         Print("archive stage", stage, bigMb, fs::exists(bigZip) ? fs::file_size(bigZip) : 0);
         const fs::path gz = work / "big.gz";
         const RunResult pigz = Best([&] {
-            return RunCommand({"pigz", "-9", "-p", std::to_string(all), "-c", "machine.log"}, big.parent_path(), gz.string());
+            return RunCommand({"pigz", "-9", "-p", std::to_string(all), "-c", "machine.log"}, big.parent_path(),
+                              gz.string());
         });
         Print("pigz -9 -p " + std::to_string(all), pigz, bigMb, fs::exists(gz) ? fs::file_size(gz) : 0);
         std::printf("  archive stage / pigz time: %.2f (goal <= 1.20)\n", stage.Seconds / pigz.Seconds);
