@@ -72,6 +72,7 @@ public:
 
     bool IsOpen() const { return open_; }
     std::size_t EntryCount() const { return entries_.size(); }
+    std::size_t NotStoredCount() const { return notStored_; }
     // Number of volume files written so far (1 for a plain archive).
     std::uint32_t VolumeCount() const { return volume_ + 1; }
 
@@ -154,6 +155,7 @@ private:
     std::uint32_t volume_ = 0;
     std::uint64_t used_ = 0;            // bytes in the current volume (or file)
     std::vector<Entry> entries_;
+    std::size_t notStored_ = 0;
     std::uint64_t plainLimit_ = 0xFFFFFFFFull;
     std::uint64_t reserveFrom_ = 0xC0000000ull;
 };
