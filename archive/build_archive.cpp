@@ -13,11 +13,10 @@ namespace {
 constexpr std::uint64_t kVolumeSize = 1440000;
 constexpr int kLevel = 9;
 
-const char* const kInfoFiles[] = {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
-
 const char* const kCreateFailed = "Create of incident report ZIP file failed";
 const char* const kAddFailed = "Adding files to incident report ZIP file failed";
 const char* const kFinishFailed = "Finishing incident report ZIP file failed";
+const char* const kNotStored = " files could not be added to the incident report ZIP file";
 const char* const kSyntaxMessage =
     "Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddFileXX=";
 
@@ -101,9 +100,10 @@ std::string LastPathPart(const std::string& path) {
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
-void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentData& incident, Reporter& report) {
+void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentData& incident,
+                 const std::vector<std::string>& textFiles, Reporter& report) {
     report.Status("Adding info text files to archive...");
-    for (const char* name : kInfoFiles) zip.AddFile(name, kLevel, 0);
+    for (const std::string& name : textFiles) zip.AddFile(name, kLevel, 0);
 
     for (const std::string& value : settings.AddDirs) {
         const std::string text = RemoveBlanks(value);
@@ -125,7 +125,7 @@ void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentD
 }  // namespace
 
 bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, bool splitArchive,
-                  const std::string& archiveName, IReportFrontEnd* frontEnd) {
+                  const std::string& archiveName, IReportFrontEnd* frontEnd, const JobFiles& job) {
     if (incident == nullptr) return false;
     Reporter report(frontEnd);
     bool failed = false;
@@ -135,7 +135,7 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
             settings.ReportsDir.empty() ? archiveName : Join(settings.ReportsDir, archiveName);
         bool created = false;
         try {
-            zip.Open(archivePath, splitArchive, kVolumeSize);
+            zip.Open(archivePath, splitArchive, kVolumeSize, job.Reservation);
             created = true;
         } catch (...) {
             failed = true;
@@ -145,13 +145,18 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
         } else {
             bool addFailed = false;
             try {
-                AddAllFiles(zip, settings, *incident, report);
+                AddAllFiles(zip, settings, *incident, job.TextFiles, report);
             } catch (...) {
                 addFailed = true;
             }
             if (addFailed) {
                 failed = true;
                 report.Message(kAddFailed, MessageIcon::Error);
+            }
+            // Nothing is left out without a word: told once, after the adding.
+            if (zip.NotStoredCount() > 0) {
+                failed = true;
+                report.Message(std::to_string(zip.NotStoredCount()) + kNotStored, MessageIcon::Exclamation);
             }
         }
         bool finishFailed = false;

@@ -13,4 +13,8 @@ namespace platform::detail {
 // before 1900, kInvalidTime when mktime cannot represent it.
 CalendarTime WallClockTime(const FILETIME& time);
 
+// Whether the open file is a reparse point (a symbolic link or junction
+// opened as itself); true as well when that cannot be read.
+bool IsReparsePoint(HANDLE file);
+
 }  // namespace platform::detail

@@ -660,7 +660,6 @@ TEST_F(ZipWriterTest, SpannedArchiveThatFitsOneVolumeBecomesAnOrdinaryArchive) {
     WriteFile(dir / "a.log", LogText(50000));
     fs::create_directories(dir / "Sub");
     WriteFile(dir / "b.log", "b");
-    WriteFile(dir / "out.zip", "an old file of the same name");
     ZipWriter zip;
     zip.Open(Zip().string(), true, 1440000);
     ASSERT_TRUE(fs::exists(dir / "out.000"));

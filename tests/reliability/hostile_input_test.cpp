@@ -114,7 +114,7 @@ TEST(LeftOverTextFiles, AreNeverPackedAsTheNewReports) {
     WriteFile(site / "IncidentInfo.txt", "Error Code: OLD-1\r\n");
     WriteFile(site / "DirInfo.txt", "OLD-1 listing\r\n");
     WriteFile(site / "SysInfo.txt", "OLD-1 system\r\n");
-    WriteFile(site / "Report.ini", "[ReportSettings]\nReportsDir=" + reports.string() + "\n");
+    WriteFile(site / "Report.ini", "[ReportSettings]\nReportsDir=" + reports.string() + "\nAddFile1=Report.ini\n");
     fs::permissions(reports, fs::perms::all, fs::perm_options::replace);
     fs::permissions(site, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec,
@@ -124,6 +124,7 @@ TEST(LeftOverTextFiles, AreNeverPackedAsTheNewReports) {
     EXPECT_EQ(run.Out.substr(run.Out.size() - 6), "Ready\n") << run.Out << run.Err;
     const auto zips = ExpectOnlyValidArchives(reports);
     ASSERT_EQ(zips.size(), 1u) << run.Out << run.Err;
+    EXPECT_EQ(EntryNames(zips[0]), Names{"Report.ini"});
     for (const std::string& name : EntryNames(zips[0]))
         EXPECT_EQ(ArchiveEntry(zips[0], name).find("OLD-1"), std::string::npos) << name;
     EXPECT_EQ(ReadFile(site / "IncidentInfo.txt"), "Error Code: OLD-1\r\n");
