@@ -13,8 +13,10 @@ namespace {
 
 // Sets or clears the delete-on-close mark of an open file.
 bool SetDeleteMark(HANDLE file, bool remove) {
-    FILE_DISPOSITION_INFO info{};
-    info.DeleteFile = remove ? TRUE : FALSE;
+    // FILE_DISPOSITION_INFO, whose one member <windows.h> renames with its DeleteFile macro.
+    struct {
+        BOOLEAN DeleteFile;
+    } info{static_cast<BOOLEAN>(remove ? TRUE : FALSE)};
     return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
 }
 

@@ -263,7 +263,16 @@ TEST_F(ZipWriterTest, EntryEndsWhereTheFileEndedWhenItWasOpened) {
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile((dir / "a.log").string(), 9, 0));
-    const std::string before = ReadFile(writing);
+    // Read as the writer reads it: on Windows the held working file opens
+    // only for readers that share deletion.
+    std::string before;
+    {
+        platform::InputFile in;
+        ASSERT_TRUE(in.Open(writing, platform::ShareMode::Any));
+        char buffer[4096];
+        for (long long n; (n = in.Read(buffer, sizeof buffer)) > 0;) before.append(buffer, static_cast<std::size_t>(n));
+    }
+    ASSERT_FALSE(before.empty());
     ASSERT_TRUE(zip.AddFile(writing, 9, 0));
     zip.Close(false);
     const auto check = CheckArchive(Zip());

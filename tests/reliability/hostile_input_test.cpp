@@ -101,6 +101,20 @@ TEST_F(HostileInput, ReportFilesAreReadableByOwnerAndGroupOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A file that exists but cannot be stored: the operator is told once, after
+// the adding, and a batch run ends with status 1.
+TEST_F(HostileInput, FilesThatCannotBeStoredAreToldAndTheBatchRunFails) {
+    WriteFile(dir_ / "a.txt", "a");
+    Settings("AddFile1=.\nAddFile2=a.txt\nAddFile3=..\n");
+    const ProgramRun run = RunProgram(dir_.Path(), "--batch /e=E-1 --description x");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "casewright: warning: 2 files could not be added to the incident report ZIP file\n");
+    EXPECT_EQ(run.Out.substr(run.Out.size() - 6), "Ready\n");
+    const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
+    ASSERT_EQ(zips.size(), 1u);
+    EXPECT_EQ(EntryNames(zips[0]), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "a.txt"}));
+}
+
 // A killed run left its text files; this run may not replace them (the
 // working directory is read-only for it). They are not packed as this
 // report's, and they are not deleted.
