@@ -101,6 +101,18 @@ TEST_F(HostileInput, ReportFilesAreReadableByOwnerAndGroupOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// Pseudo-files report size 0 and hand out data: /proc/kmsg as root would
+// never end (and would drain the kernel log). Each gives an empty entry.
+TEST_F(HostileInput, PseudoFilesOfSizeZeroGiveEmptyEntries) {
+    Settings("AddDir1=/proc,kmsg,-1,-1,0\nAddDir2=/proc,version,-1,-1,0\n");
+    const fs::path zip = Report();
+    const Names names = EntryNames(zip);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "proc/version");
+    for (const std::string& name : names)
+        if (name.rfind("proc/", 0) == 0) EXPECT_EQ(ArchiveEntry(zip, name), "") << name;
+}
+
 // A file that exists but cannot be stored: the operator is told once, after
 // the adding, and a batch run ends with status 1.
 TEST_F(HostileInput, FilesThatCannotBeStoredAreToldAndTheBatchRunFails) {
