@@ -77,7 +77,7 @@ protected:
     platform::HeldFile ArchiveReservation;
     // The report text files that this run may pack and delete: all but those
     // that an earlier run left and that could not be removed.
-    std::vector<std::string> TextFilesWritten;
+    std::vector<std::string> TextFilesWritten{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
 
     std::unique_ptr<AutoResetEvent> StopEvent;
     std::unique_ptr<std::thread> WorkerThread;
