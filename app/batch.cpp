@@ -8,7 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include "archive/build_archive.h"
 #include "job/casewright_doc.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -56,6 +58,16 @@ std::string ToFormLineEnds(const std::string& text) {
     return out;
 }
 
+// path as an absolute path written with the platform's separator.
+std::string AbsolutePath(const std::string& path) {
+    const bool absolute = (!path.empty() && platform::IsPathSeparator(path[0])) ||
+                          (platform::kPathSeparator == '\\' && path.size() >= 2 && path[1] == ':');
+    std::string full = absolute ? path : platform::CurrentDirectory(4096) + platform::kPathSeparator + path;
+    for (char& c : full)
+        if (platform::IsPathSeparator(c)) c = platform::kPathSeparator;
+    return full;
+}
+
 }  // namespace
 
 BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
@@ -81,12 +93,15 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
         else if (arg == "--help" || arg == "-h" || arg == "/?") options.Help = true;
         else if (arg == "--version") options.Version = true;
         else if (arg == "--split") options.Split = true;
+        else if (arg == "--check") options.Check = true;
         else if (takeValue("--description-file", options.DescriptionFile)) {}
         else if (takeValue("--description", options.Description)) options.HaveDescription = true;
         else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) options.Error = "unknown option " + arg;
         else rest.push_back(arg);
     }
-    if (options.Error.empty() && !options.Batch && (options.Split || options.HaveDescription || !options.DescriptionFile.empty()))
+    // The check accepts a report's words and ignores them.
+    if (options.Error.empty() && !options.Batch && !options.Check &&
+        (options.Split || options.HaveDescription || !options.DescriptionFile.empty()))
         options.Error = "--description, --description-file and --split belong to --batch";
     if (options.Error.empty() && options.HaveDescription && !options.DescriptionFile.empty())
         options.Error = "give either --description or --description-file, not both";
@@ -139,7 +154,16 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
     }
     while (!document.IsReportDone()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     document.StopReport();
-    return document.DidLastArchiveFail() ? 1 : 0;
+    if (document.DidLastArchiveFail()) return 1;
+    // A control program reads the report's name here instead of listing the
+    // reports directory.
+    const std::string& archiveName = document.GetLastArchiveName();
+    if (!archiveName.empty()) {
+        for (const std::string& file : archive::ReportFiles(archive::MakeArchivePath(document.ReportsDir, archiveName)))
+            out << "Archive: " << AbsolutePath(file) << "\n";
+    }
+    out.flush();
+    return 0;
 }
 
 std::string UsageText(const std::string& programName) {
@@ -155,7 +179,15 @@ std::string UsageText(const std::string& programName) {
       << "      with Report.ini from there. Status texts go to standard output, messages\n"
       << "      to standard error. FILE \"-\" reads standard input. --split writes the\n"
       << "      archive in volumes of 1,440,000 bytes.\n"
+      << "      After \"Ready\" one line \"Archive: PATH\" names each file of the report\n"
+      << "      (one per volume of a split archive, in volume order).\n"
       << "      Exit status: 0 archive made, 1 archive stage failed, 2 bad input.\n"
+      << "  " << programName << " --check [/d=DD.MM.YYYY] [/t=H:M:S]\n"
+      << "      Writes nothing: shows every setting of Report.ini in the current\n"
+      << "      directory, each problem (\"! ...\"), and for every AddDir and AddFile\n"
+      << "      which files a report for that incident time would take (\"+\") or\n"
+      << "      leave out (\"-\") and why. Exit status: 0 no problem, 1 a problem,\n"
+      << "      2 bad usage. Also \"--batch --check\".\n"
       << "  " << programName << " --help | --version\n"
       << "\nFlags may also be written with \"-\" (-d=15.03.2004). Without /d= and /t= the\n"
       << "report takes the current date and time.\n";

@@ -12,19 +12,23 @@ struct BatchOptions {
     bool Help = false;
     bool Version = false;
     bool Split = false;
+    bool Check = false;            // --check: the settings check instead of a report
     bool HaveDescription = false;
     std::string Description;
     std::string DescriptionFile;   // "-" is standard input
     std::string Error;             // a usage error, empty when the line is fine
 };
 
-// Takes the long options (--batch, --description, --description-file, --split,
-// --help, --version) out of arguments; what is left goes to the flag parser.
+// Takes the long options (--batch, --check, --description, --description-file,
+// --split, --help, --version) out of arguments; what is left goes to the flag
+// parser.
 BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments);
 
 // Runs one report in the current directory as the window would, printing every
-// status text on out and every message on err. Exit status: 0 when the archive
-// was made, 1 when the archive stage failed, 2 for bad input.
+// status text on out and every message on err; after "Ready" of a report made,
+// one line "Archive: <absolute path>" for each of its files, in volume order.
+// Exit status: 0 when the archive was made, 1 when the archive stage failed,
+// 2 for bad input.
 int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostream& out, std::ostream& err);
 
 // The text of --help.

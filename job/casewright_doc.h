@@ -53,6 +53,9 @@ public:
     ReportSettings GetSettings() const;
     // Whether the archive stage of the last run failed (for the batch front end's exit status).
     bool DidLastArchiveFail() const { return LastArchiveFailed.load(); }
+    // The archive name the last run made (empty before the first run); read
+    // it only once the job has ended.
+    const std::string& GetLastArchiveName() const { return LastArchiveName; }
 
     // ReportSettings
     std::vector<std::string> InfoDirs;
@@ -84,5 +87,6 @@ protected:
     std::atomic<bool> ReportDone{false};
     std::atomic<bool> SplitArchive{false};
     std::atomic<bool> LastArchiveFailed{false};
+    std::string LastArchiveName;
     IReportFrontEnd* FrontEnd = nullptr;
 };

@@ -241,6 +241,19 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// A directory looked at without writing into it
+// ---------------------------------------------------------------------------
+// Whether files may be created in directory, as far as the system tells
+// without trying: access() for write and search on Linux, the read-only
+// attribute on Windows. False when directory is not a directory.
+bool DirectoryLooksWritable(const std::string& directory);
+// Whether the entries of directory can be listed (an empty one can).
+bool DirectoryReadable(const std::string& directory);
+// The bytes this user may still write on the volume that holds directory;
+// false when the system cannot tell.
+bool FreeBytesAvailable(const std::string& directory, std::uint64_t& bytes);
+
+// ---------------------------------------------------------------------------
 // Exclusive use of a directory: one holder at a time, between processes and
 // between objects of one process. The lock is a lock file that the holder
 // keeps locked; it is removed again when the holder releases it.

@@ -121,7 +121,7 @@ TEST_F(HostileInput, FilesThatCannotBeStoredAreToldAndTheBatchRunFails) {
     const ProgramRun run = RunProgram(dir_.Path(), "--batch /e=E-1 --description x");
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "casewright: warning: 2 files could not be added to the incident report ZIP file\n");
-    EXPECT_EQ(run.Out.substr(run.Out.size() - 6), "Ready\n");
+    EXPECT_NE(run.Out.find("\nReady\n"), std::string::npos) << run.Out;
     const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
     ASSERT_EQ(zips.size(), 1u);
     EXPECT_EQ(EntryNames(zips[0]), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "a.txt"}));
@@ -147,7 +147,7 @@ TEST(LeftOverTextFiles, AreNeverPackedAsTheNewReports) {
                     fs::perm_options::replace);
     fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::replace);
     const ProgramRun run = RunProgram(site, "--batch /e=NEW-2 --description x", "", true);
-    EXPECT_EQ(run.Out.substr(run.Out.size() - 6), "Ready\n") << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("\nReady\n"), std::string::npos) << run.Out << run.Err;
     const auto zips = ExpectOnlyValidArchives(reports);
     ASSERT_EQ(zips.size(), 1u) << run.Out << run.Err;
     EXPECT_EQ(EntryNames(zips[0]), Names{"Report.ini"});
