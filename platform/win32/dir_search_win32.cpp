@@ -27,6 +27,19 @@ std::string Narrow(const wchar_t* text) {
 
 bool IsDotName(const std::wstring& name) { return name == L"." || name == L".."; }
 
+// Whether an ANSI name holds a separator; the trail byte of a double-byte
+// character is part of that character, also where it is 0x5C.
+bool HoldsSeparator(const std::string& name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (IsLeadByte(name[i]) && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        if (IsPathSeparator(name[i])) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {
@@ -40,8 +53,7 @@ void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& en
         // (U+FF3C becomes '\', U+FF0E '.'): such a name would lead into
         // another directory. Only the directory's own "." and ".." stay.
         if (!IsDotName(data.cFileName) &&
-            (entry.Name.empty() || entry.Name == "." || entry.Name == ".." ||
-             entry.Name.find_first_of("\\/") != std::string::npos))
+            (entry.Name.empty() || entry.Name == "." || entry.Name == ".." || HoldsSeparator(entry.Name)))
             continue;
         entry.Attributes = data.dwFileAttributes;
         entry.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

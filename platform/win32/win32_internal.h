@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <ctime>
+
 #include "platform/common/internal.h"
 
 namespace platform::detail {
@@ -16,5 +18,10 @@ CalendarTime WallClockTime(const FILETIME& time);
 // Whether the open file is a reparse point (a symbolic link or junction
 // opened as itself); true as well when that cannot be read.
 bool IsReparsePoint(HANDLE file);
+
+// A file time (UTC) as local broken-down time under the time zone's rules for
+// its date, with the Win32 conversions (any year they reach, before 1970
+// too); false when a conversion fails.
+bool LocalFields(const FILETIME& time, std::tm& fields);
 
 }  // namespace platform::detail
