@@ -125,7 +125,7 @@ std::string ZipWriter::FinalPath() const { return spanned_ ? base_ + ".zip" : pa
 
 std::string ZipWriter::WritingPath() const { return spanned_ ? VolumePath(volume_) : path_ + kPartSuffix; }
 
-void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volumeSize) {
+void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volumeSize, platform::HeldFile* reservation) {
     if (open_) throw ZipException("archive already open");
     // A path without a file name names a directory (or nothing), never an archive.
     if (path.empty() || platform::IsPathSeparator(path.back())) throw FileException("cannot create archive", path);
@@ -142,15 +142,26 @@ void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volume
     volume_ = 0;
     used_ = 0;
     entries_.clear();
+    notStored_ = 0;
     broken_ = false;
     buffer_.clear();
 
     // A plain archive is written under a name of its own and gets its name
     // only once it is complete, as a spanned one gets its ".zip" only with
     // its last volume: a report cut short (a full disk, a killed program, a
-    // power cut) never leaves a broken file under a report's name.
+    // power cut) never leaves a broken file under a report's name. That name
+    // is held while the archive is written, so that another instance's
+    // clean-up of unfinished files leaves it alone.
+    const std::string partPath = path + kPartSuffix;
+    if (reservation != nullptr && reservation->IsHeld() && reservation->Path() == partPath)
+        reservation_.Swap(*reservation);
+    else if (!reservation_.Create(partPath))
+        throw FileException("cannot create archive", partPath);
     const std::string target = WritingPath();
-    if (!file_.Create(target)) throw FileException("cannot create archive", target);
+    if (!(spanned_ ? file_.Create(target) : file_.OpenExisting(target))) {
+        reservation_.Remove();
+        throw FileException("cannot create archive", target);
+    }
     open_ = true;
     if (spanned_) {
         try {
@@ -211,9 +222,11 @@ void ZipWriter::NextVolume() {
     if (volume_ + 1 >= kMaxVolumes) throw ZipException("archive needs more than 999 volumes");
     FlushPending();
     if (!file_.Close()) throw FileException("cannot write archive", VolumePath(volume_));
+    // Counted only once created: a file already under the next volume's name
+    // is not this archive's and is never removed with it.
+    if (!file_.Create(VolumePath(volume_ + 1))) throw FileException("cannot create volume", VolumePath(volume_ + 1));
     ++volume_;
     used_ = 0;
-    if (!file_.Create(VolumePath(volume_))) throw FileException("cannot create volume", VolumePath(volume_));
 }
 
 void ZipWriter::Rollback(const Position& to) {
@@ -332,7 +345,6 @@ void ZipWriter::DropQueue() {
     for (Pending& p : queue_) DropBlocks(p);
     queue_.clear();
     readNext_ = 0;
-    opened_ = 0;
 }
 
 void ZipWriter::Fill() {
@@ -376,11 +388,14 @@ void ZipWriter::OpenPending(Pending& p) {
     }
     p.State = Pending::Kind::Skipped;
     try {
-        if (!open_ || broken_ || entries_.size() + opened_ >= kMaxEntries) return;
+        if (!open_ || broken_) return;
         std::string stored = MakeStoredName(p.SourcePath);
-        if (stored.empty()) return;
         platform::FileStatus status;
         if (!platform::GetFileStatus(p.SourcePath, status)) return;
+        if (stored.empty()) {
+            p.NotStored = true;
+            return;
+        }
         // The local fields come from the system's conversion, not from the
         // calendar time, which cannot hold dates before 1970 on Windows.
         if (!status.HasLastWriteFields) return;
@@ -391,7 +406,10 @@ void ZipWriter::OpenPending(Pending& p) {
         Entry& e = p.E;
         bool utf8 = false;
         e.Name = EncodeStoredName(stored, utf8);
-        if (e.Name.empty() || e.Name.size() > kMax16) return;
+        if (e.Name.empty() || e.Name.size() > kMax16) {
+            p.NotStored = true;
+            return;
+        }
         e.Flags = static_cast<std::uint16_t>(LevelFlags(p.Level) | (spanned_ ? kFlagDescriptor : 0) |
                                              (utf8 ? kFlagUtf8 : 0));
         e.Method = isDirectory ? kMethodStored : kMethodDeflate;
@@ -399,7 +417,6 @@ void ZipWriter::OpenPending(Pending& p) {
         e.ExternalAttributes = status.Attributes;
         if (isDirectory) {
             p.State = Pending::Kind::Directory;
-            ++opened_;
             return;
         }
         p.In = std::make_unique<platform::InputFile>();
@@ -412,7 +429,6 @@ void ZipWriter::OpenPending(Pending& p) {
         p.State = Pending::Kind::File;
         p.AllRead = false;
         tail_.clear();
-        ++opened_;
     } catch (...) {
         p.Error = std::current_exception();
         p.AllRead = true;
@@ -423,13 +439,11 @@ bool ZipWriter::ReadBlock(platform::InputFile& in, std::uint64_t contentSize, st
                           std::vector<std::uint8_t>& tail, DeflateBlock& block) {
     // The entry takes the bytes the file had when it was opened: a file
     // written faster than it is packed (or the archive itself, when a
-    // pattern matches it) cannot make it endless. A file that reports no
-    // size, as pseudo-files do, is read to its end. A block is filled in
-    // full unless the content ends in it, so the cuts depend on the content
-    // alone.
-    const bool bounded = contentSize > 0;
-    std::size_t want = kDeflateBlockSize;
-    if (bounded) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, contentSize - readSoFar));
+    // pattern matches it) cannot make it endless. That holds for a size of 0
+    // as well: a pseudo-file that reports no size (/proc/kmsg would never
+    // end) gives an empty entry. A block is filled in full unless the
+    // content ends in it, so the cuts depend on the content alone.
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateBlockSize, contentSize - readSoFar));
     block.DictionarySize = tail.size();
     block.Input.resize(tail.size() + want);
     std::copy(tail.begin(), tail.end(), block.Input.begin());
@@ -442,7 +456,7 @@ bool ZipWriter::ReadBlock(platform::InputFile& in, std::uint64_t contentSize, st
     }
     block.Input.resize(tail.size() + got);
     readSoFar += got;
-    block.Last = got < kDeflateBlockSize || (bounded && readSoFar >= contentSize);
+    block.Last = got < kDeflateBlockSize || readSoFar >= contentSize;
     const std::size_t keep = std::min(block.Input.size(), kDeflateDictionarySize);
     tail.assign(block.Input.end() - static_cast<std::ptrdiff_t>(keep), block.Input.end());
     return true;
@@ -455,9 +469,9 @@ bool ZipWriter::WritePending(Pending& p) {
     case Pending::Kind::File:
         break;
     default:
+        if (p.NotStored) ++notStored_;   // counted in its turn, as if it had been written
         return false;
     }
-    --opened_;
     Entry& e = p.E;
     const Position start{volume_, used_};
     try {
@@ -769,7 +783,15 @@ void ZipWriter::Finish() {
     RawWrite(records.data(), records.size());
     FlushPending();
     if (!file_.Close()) throw FileException("cannot write archive", WritingPath());
-    if (!platform::MoveFileReplace(WritingPath(), FinalPath())) throw FileException("cannot name archive", FinalPath());
+    if (spanned_) {
+        if (!platform::MoveFileNoReplace(WritingPath(), FinalPath()))
+            throw FileException("cannot name archive", FinalPath());
+        reservation_.Remove();
+    } else {
+        // Renamed while held: no clean-up can take the finished archive.
+        if (!reservation_.Rename(FinalPath())) throw FileException("cannot name archive", FinalPath());
+        reservation_.Release();
+    }
 }
 
 void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
@@ -823,17 +845,16 @@ void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
     tail.insert(tail.end(), records.begin(), records.end());
     putAt(offset, tail.data(), tail.size());
     if (!file.Truncate(offset + tail.size()) || !file.Close()) throw FileException("cannot write archive", volumePath);
-    if (!platform::MoveFileReplace(volumePath, finalPath)) throw FileException("cannot name archive", finalPath);
+    if (!platform::MoveFileNoReplace(volumePath, finalPath)) throw FileException("cannot name archive", finalPath);
+    reservation_.Remove();
 }
 
 void ZipWriter::Discard() {
     buffer_.clear();
     if (file_.IsOpen()) file_.Close();
-    if (spanned_) {
+    if (spanned_)
         for (std::uint32_t v = 0; v <= volume_; ++v) platform::DeleteFile(VolumePath(v));
-    } else {
-        platform::DeleteFile(path_ + kPartSuffix);
-    }
+    reservation_.Remove();   // a plain archive's own file
     open_ = false;
 }
 
