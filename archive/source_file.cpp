@@ -46,7 +46,10 @@ bool OpenSource(const std::string& sourcePath, std::int32_t startOffset, SourceF
     source.StoredName = MakeStoredName(sourcePath);
     if (source.StoredName.empty()) return false;
     if (!platform::GetFileStatus(sourcePath, source.Status)) return false;
-    if (!platform::LocalTime(source.Status.LastWriteTime, source.LocalWriteTime)) return false;
+    // As the writer: the local fields of the system's conversion, which also
+    // hold dates before 1970 (the calendar time cannot on Windows).
+    if (!source.Status.HasLastWriteFields) return false;
+    source.LocalWriteTime = source.Status.LastWriteFields;
     source.IsDirectory = (source.Status.Attributes & platform::kAttrDirectory) != 0;
     if (source.IsDirectory) source.StoredName += '/';
     source.EncodedName = EncodeStoredName(source.StoredName, source.Utf8);

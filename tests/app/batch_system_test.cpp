@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <regex>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/wait.h>
 
 #include "tests/support/test_support.h"
 
@@ -43,6 +47,52 @@ protected:
         *err = ReadFile(errFile);
         fs::remove(errFile);
         return status;
+    }
+
+    // Standard output as a caller that stops reading leaves it.
+    enum class Output { ClosedPipe, Closed };
+
+    // Runs the program with standard output given as output and standard
+    // error into a file; the exit status, or 128 + the signal that ended it.
+    int RunWithOutput(Output output, const std::vector<std::string>& args, std::string* err) {
+        const std::string errFile = (scratch_.Path() / "stderr.txt").string();
+        int pipeEnds[2] = {-1, -1};
+        if (output == Output::ClosedPipe) {
+            if (pipe(pipeEnds) != 0) return -1;
+            close(pipeEnds[0]);   // nobody reads: the first write meets a closed pipe
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            // SIGPIPE as a shell would hand it on, whatever the test runner set.
+            signal(SIGPIPE, SIG_DFL);
+            if (output == Output::ClosedPipe) {
+                dup2(pipeEnds[1], 1);
+                close(pipeEnds[1]);
+            } else {
+                close(1);
+            }
+            const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (errFd >= 0 && errFd != 2) {
+                dup2(errFd, 2);
+                close(errFd);
+            }
+            if (chdir(site_.Str().c_str()) != 0) _exit(126);
+            setenv("TZ", "Europe/Berlin", 1);
+            setenv("CASEWRIGHT_REGISTRY", registry_.c_str(), 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(CASEWRIGHT_EXE));
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(CASEWRIGHT_EXE, argv.data());
+            _exit(127);
+        }
+        if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+        *err = ReadFile(errFile);
+        fs::remove(errFile);
+        if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+        return WEXITSTATUS(status);
     }
 
     fs::path Archive() {
@@ -123,6 +173,42 @@ TEST_F(BatchSystem, MakesAValidReportAndCleansUp) {
     EXPECT_EQ(lines.back(), "Archive: " + fs::canonical(zip).string());
     const ArchiveCheck check = CheckArchive(zip);
     EXPECT_TRUE(check.Ok) << check.Log;
+}
+
+// A caller that stops reading (| head -1, a logger that ended) or gives no
+// standard output at all: the job still finishes, cleans up and exits with
+// its own status.
+TEST_F(BatchSystem, OutputThatNobodyReadsDoesNotStopTheJob) {
+    const std::vector<std::string> args = {"--batch", "/d=01.01.2026", "/t=07:45:00", "/e=E-4711",
+                                           "--description", "Head 3 too hot"};
+    for (const Output output : {Output::ClosedPipe, Output::Closed}) {
+        SCOPED_TRACE(output == Output::ClosedPipe ? "closed pipe" : "standard output closed");
+        std::string err;
+        EXPECT_EQ(RunWithOutput(output, args, &err), 0) << err;
+        const fs::path zip = Archive();
+        ASSERT_FALSE(zip.empty()) << "no archive in Reports";
+        const ArchiveCheck check = CheckArchive(zip);
+        EXPECT_TRUE(check.Ok) << check.Log;
+        // The text files hold the report, not the status lines.
+        const std::string info = ArchiveEntry(zip, "IncidentInfo.txt");
+        EXPECT_EQ(info.rfind("--------------------\r\nKOVA Incident Report\r\n", 0), 0u) << info;
+        EXPECT_EQ(info.find("Creating"), std::string::npos) << info;
+        for (const auto& e : fs::directory_iterator(site_.Path())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name != "IncidentInfo.txt" && name != "DirInfo.txt" && name != "SysInfo.txt" &&
+                        name != "Casewright.lock")
+                << name << " was left behind";
+        }
+        for (const auto& e : fs::directory_iterator(site_.Path() / "Reports"))
+            EXPECT_NE(e.path().extension(), ".part") << e.path();
+        fs::remove(zip);
+    }
+    // A failed archive stage keeps its status 1.
+    fs::remove_all(site_.Path() / "Reports");
+    std::string err;
+    EXPECT_EQ(RunWithOutput(Output::ClosedPipe, args, &err), 1) << err;
+    EXPECT_NE(err.find("Create of incident report ZIP file failed"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(site_.Path() / "IncidentInfo.txt"));
 }
 
 TEST_F(BatchSystem, MissingReportsDirectoryIsReportedAndTheJobStillEnds) {

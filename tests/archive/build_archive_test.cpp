@@ -165,7 +165,10 @@ TEST_F(BuildArchiveTest, LogStillBeingWrittenIsSelectedByItsCreationTime) {
         platform::DirectorySearch search((work_ / "Logs" / "growing.log").string());
         platform::DirEntry entry;
         ASSERT_TRUE(search.Next(entry));
-        // Wine on some host file systems reports the last-write time instead.
+        // Wine reports the change time as the creation time (on some host
+        // file systems the last-write time), so under wine this rule never
+        // runs on a real creation time: the Linux run on a file system with
+        // birth times (ext4, btrfs, xfs: statx) is what covers it.
         if (entry.CreationTime >= Incident) GTEST_SKIP() << "this file system reports no creation time";
     }
     settings.AddDirs = {"Logs,*.log,30,5,0"};
