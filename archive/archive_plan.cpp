@@ -9,9 +9,15 @@ namespace {
 
 bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 
+// The part after the last separator; a trail byte of a two-byte character
+// (0x5C among them) is no separator.
 std::string LastPathPart(const std::string& path) {
-    const std::size_t pos = path.find_last_of("\\/");
-    return pos == std::string::npos ? path : path.substr(pos + 1);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (platform::IsPathSeparator(path[i])) start = i + 1;
+        else if (platform::IsLeadByte(path[i])) ++i;
+    }
+    return path.substr(start);
 }
 
 // The files of one AddDirs value, in the order they are considered.

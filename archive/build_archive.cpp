@@ -13,11 +13,10 @@ namespace {
 constexpr std::uint64_t kVolumeSize = 1440000;
 constexpr int kLevel = 9;
 
-const char* const kInfoFiles[] = {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
-
 const char* const kCreateFailed = "Create of incident report ZIP file failed";
 const char* const kAddFailed = "Adding files to incident report ZIP file failed";
 const char* const kFinishFailed = "Finishing incident report ZIP file failed";
+const char* const kNotStored = " files could not be added to the incident report ZIP file";
 
 class Reporter {
 public:
@@ -38,9 +37,10 @@ private:
     IReportFrontEnd* frontEnd_;
 };
 
-void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentData& incident, Reporter& report) {
+void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentData& incident,
+                 const std::vector<std::string>& textFiles, Reporter& report) {
     report.Status("Adding info text files to archive...");
-    for (const char* name : kInfoFiles) zip.AddFile(name, kLevel, 0);
+    for (const std::string& name : textFiles) zip.AddFile(name, kLevel, 0);
 
     const ArchivePlan plan = MakeArchivePlan(settings, incident);
     for (const PlanSection& section : plan.Sections) {
@@ -83,7 +83,7 @@ std::vector<std::string> ReportFiles(const std::string& archivePath) {
 }
 
 bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, bool splitArchive,
-                  const std::string& archiveName, IReportFrontEnd* frontEnd) {
+                  const std::string& archiveName, IReportFrontEnd* frontEnd, const JobFiles& job) {
     if (incident == nullptr) return false;
     Reporter report(frontEnd);
     bool failed = false;
@@ -92,7 +92,7 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
         const std::string archivePath = MakeArchivePath(settings.ReportsDir, archiveName);
         bool created = false;
         try {
-            zip.Open(archivePath, splitArchive, kVolumeSize);
+            zip.Open(archivePath, splitArchive, kVolumeSize, job.Reservation);
             created = true;
         } catch (...) {
             failed = true;
@@ -102,13 +102,18 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
         } else {
             bool addFailed = false;
             try {
-                AddAllFiles(zip, settings, *incident, report);
+                AddAllFiles(zip, settings, *incident, job.TextFiles, report);
             } catch (...) {
                 addFailed = true;
             }
             if (addFailed) {
                 failed = true;
                 report.Message(kAddFailed, MessageIcon::Error);
+            }
+            // Nothing is left out without a word: told once, after the adding.
+            if (zip.NotStoredCount() > 0) {
+                failed = true;
+                report.Message(std::to_string(zip.NotStoredCount()) + kNotStored, MessageIcon::Exclamation);
             }
         }
         bool finishFailed = false;

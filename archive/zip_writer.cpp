@@ -123,7 +123,7 @@ std::string ZipWriter::FinalPath() const { return spanned_ ? base_ + ".zip" : pa
 
 std::string ZipWriter::WritingPath() const { return spanned_ ? VolumePath(volume_) : path_ + kPartSuffix; }
 
-void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volumeSize) {
+void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volumeSize, platform::HeldFile* reservation) {
     if (open_) throw ZipException("archive already open");
     // A path without a file name names a directory (or nothing), never an archive.
     if (path.empty() || platform::IsPathSeparator(path.back())) throw FileException("cannot create archive", path);
@@ -140,14 +140,25 @@ void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volume
     volume_ = 0;
     used_ = 0;
     entries_.clear();
+    notStored_ = 0;
     broken_ = false;
 
     // A plain archive is written under a name of its own and gets its name
     // only once it is complete, as a spanned one gets its ".zip" only with
     // its last volume: a report cut short (a full disk, a killed program, a
-    // power cut) never leaves a broken file under a report's name.
+    // power cut) never leaves a broken file under a report's name. That name
+    // is held while the archive is written, so that another instance's
+    // clean-up of unfinished files leaves it alone.
+    const std::string partPath = path + kPartSuffix;
+    if (reservation != nullptr && reservation->IsHeld() && reservation->Path() == partPath)
+        reservation_.Swap(*reservation);
+    else if (!reservation_.Create(partPath))
+        throw FileException("cannot create archive", partPath);
     const std::string target = WritingPath();
-    if (!file_.Create(target)) throw FileException("cannot create archive", target);
+    if (!(spanned_ ? file_.Create(target) : file_.OpenExisting(target))) {
+        reservation_.Remove();
+        throw FileException("cannot create archive", target);
+    }
     open_ = true;
     if (spanned_) {
         try {
@@ -194,9 +205,11 @@ void ZipWriter::RawWrite(const void* data, std::size_t size) {
 void ZipWriter::NextVolume() {
     if (volume_ + 1 >= kMaxVolumes) throw ZipException("archive needs more than 999 volumes");
     if (!file_.Close()) throw FileException("cannot write archive", VolumePath(volume_));
+    // Counted only once created: a file already under the next volume's name
+    // is not this archive's and is never removed with it.
+    if (!file_.Create(VolumePath(volume_ + 1))) throw FileException("cannot create volume", VolumePath(volume_ + 1));
     ++volume_;
     used_ = 0;
-    if (!file_.Create(VolumePath(volume_))) throw FileException("cannot create volume", VolumePath(volume_));
 }
 
 void ZipWriter::Rollback(const Position& to) {
@@ -243,11 +256,14 @@ std::uint64_t ZipWriter::ResolveStartOffset(platform::InputFile& in, const std::
 }
 
 bool ZipWriter::AddFile(const std::string& sourcePath, int level, std::int32_t startOffset) {
-    if (!open_ || broken_ || entries_.size() >= kMaxEntries) return false;
+    if (!open_ || broken_) return false;
     std::string stored = MakeStoredName(sourcePath);
-    if (stored.empty()) return false;
     platform::FileStatus status;
     if (!platform::GetFileStatus(sourcePath, status)) return false;
+    if (stored.empty()) {
+        ++notStored_;
+        return false;
+    }
     // The local fields come from the system's conversion, not from the
     // calendar time, which cannot hold dates before 1970 on Windows.
     if (!status.HasLastWriteFields) return false;
@@ -258,7 +274,10 @@ bool ZipWriter::AddFile(const std::string& sourcePath, int level, std::int32_t s
     Entry e;
     bool utf8 = false;
     e.Name = EncodeStoredName(stored, utf8);
-    if (e.Name.empty() || e.Name.size() > kMax16) return false;
+    if (e.Name.empty() || e.Name.size() > kMax16) {
+        ++notStored_;
+        return false;
+    }
     e.Flags = static_cast<std::uint16_t>(LevelFlags(level) | (spanned_ ? kFlagDescriptor : 0) | (utf8 ? kFlagUtf8 : 0));
     e.Method = isDirectory ? kMethodStored : kMethodDeflate;
     e.DosDateTime = MakeDosDateTime(status.LastWriteFields);
@@ -312,12 +331,12 @@ void ZipWriter::WriteEntry(Entry& e, platform::InputFile& in, const std::string&
         uLong crc = crc32(0L, Z_NULL, 0);
         // The entry takes the bytes the file had when it was opened: a file
         // written faster than it is packed (or the archive itself, when a
-        // pattern matches it) cannot make it endless. A file that reports no
-        // size, as pseudo-files do, is read to its end.
-        const bool bounded = contentSize > 0;
+        // pattern matches it) cannot make it endless. That holds for a size
+        // of 0 as well: a pseudo-file that reports no size (/proc/kmsg would
+        // never end) gives an empty entry.
         for (;;) {
-            std::size_t want = input.size();
-            if (bounded) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, contentSize - e.UncompressedSize));
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), contentSize - e.UncompressedSize));
             const long long n = want > 0 ? in.Read(input.data(), want) : 0;
             if (n < 0) throw FileException("cannot read", sourcePath);
             if (n > 0) crc = crc32(crc, input.data(), static_cast<uInt>(n));
@@ -516,7 +535,15 @@ void ZipWriter::Finish() {
     const auto records = EndRecords(entries_.size(), countHere, cdSize, cdStart, end);
     RawWrite(records.data(), records.size());
     if (!file_.Close()) throw FileException("cannot write archive", WritingPath());
-    if (!platform::MoveFileReplace(WritingPath(), FinalPath())) throw FileException("cannot name archive", FinalPath());
+    if (spanned_) {
+        if (!platform::MoveFileNoReplace(WritingPath(), FinalPath()))
+            throw FileException("cannot name archive", FinalPath());
+        reservation_.Remove();
+    } else {
+        // Renamed while held: no clean-up can take the finished archive.
+        if (!reservation_.Rename(FinalPath())) throw FileException("cannot name archive", FinalPath());
+        reservation_.Release();
+    }
 }
 
 void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
@@ -569,16 +596,15 @@ void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
     tail.insert(tail.end(), records.begin(), records.end());
     putAt(offset, tail.data(), tail.size());
     if (!file.Truncate(offset + tail.size()) || !file.Close()) throw FileException("cannot write archive", volumePath);
-    if (!platform::MoveFileReplace(volumePath, finalPath)) throw FileException("cannot name archive", finalPath);
+    if (!platform::MoveFileNoReplace(volumePath, finalPath)) throw FileException("cannot name archive", finalPath);
+    reservation_.Remove();
 }
 
 void ZipWriter::Discard() {
     if (file_.IsOpen()) file_.Close();
-    if (spanned_) {
+    if (spanned_)
         for (std::uint32_t v = 0; v <= volume_; ++v) platform::DeleteFile(VolumePath(v));
-    } else {
-        platform::DeleteFile(path_ + kPartSuffix);
-    }
+    reservation_.Remove();   // a plain archive's own file
     open_ = false;
 }
 

@@ -38,15 +38,20 @@ public:
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // Creates the archive for path. A plain archive is written to path with
-    // kPartSuffix appended and takes the name path (replacing an existing
-    // file) when it is finished. With spanned and volumeSize > 0 the archive
-    // is written as volumes of at most volumeSize bytes: path with the
-    // extension "000", "001", ...; the last one is renamed to the extension
-    // "zip" when the archive is finished. So a file of the archive's name is
-    // always a complete archive.
+    // Creates the archive for path. path with kPartSuffix appended is the
+    // archive's reservation, held (platform::HeldFile) until the archive is
+    // finished or discarded: reservation, when it holds that file, is taken
+    // over, else the file is created here. A plain archive is written into it
+    // and takes the name path when it is finished. With spanned and
+    // volumeSize > 0 the archive is written as volumes of at most volumeSize
+    // bytes: path with the extension "000", "001", ...; the last one is
+    // renamed to the extension "zip" when the archive is finished, then the
+    // reservation is removed. No file is ever replaced: the working name, a
+    // volume or the final name that already exists makes the archive fail.
+    // So a file of the archive's name is always a complete archive.
     // Throws ZipException or FileException.
-    void Open(const std::string& path, bool spanned, std::uint64_t volumeSize);
+    void Open(const std::string& path, bool spanned, std::uint64_t volumeSize,
+              platform::HeldFile* reservation = nullptr);
 
     // Adds sourcePath (a file, or a directory as an empty stored entry) at the
     // deflate level given. startOffset > 0: content from that byte offset;
@@ -57,8 +62,9 @@ public:
     // earlier); CRC and sizes are those of the bytes read.
     // False, with nothing added, when the stored name is empty, the source's
     // status cannot be read, it cannot be opened for reading (also when it is
-    // neither a file nor a directory), or no entry can be started (not open,
-    // 65,535 entries).
+    // neither a file nor a directory), or no entry can be started (not open).
+    // Sources that exist but cannot be stored (no name left, a name too long
+    // for the format) are counted in NotStoredCount.
     // Throws on read, write, positioning and compression errors; the entry is
     // then rolled back, so that the archive still holds every earlier entry.
     bool AddFile(const std::string& sourcePath, int level, std::int32_t startOffset);
@@ -72,6 +78,8 @@ public:
 
     bool IsOpen() const { return open_; }
     std::size_t EntryCount() const { return entries_.size(); }
+    // Sources that exist but could not be stored since the archive was opened.
+    std::size_t NotStoredCount() const { return notStored_; }
     // Number of volume files written so far (1 for a plain archive).
     std::uint32_t VolumeCount() const { return volume_ + 1; }
 
@@ -81,7 +89,6 @@ public:
     // which the local header reserves ZIP64 sizes up front.
     void SetZip64LimitsForTesting(std::uint64_t plainLimit, std::uint64_t reserveFrom);
 
-    static constexpr std::uint32_t kMaxEntries = 65535;
     static constexpr std::uint32_t kMaxVolumes = 999;
     static constexpr std::size_t kBlockSize = 65535;
     static constexpr const char* kPartSuffix = ".part";
@@ -151,9 +158,11 @@ private:
     std::string path_;
     std::string base_;                  // path without its extension
     platform::OutputFile file_;
+    platform::HeldFile reservation_;    // path + kPartSuffix
     std::uint32_t volume_ = 0;
     std::uint64_t used_ = 0;            // bytes in the current volume (or file)
     std::vector<Entry> entries_;
+    std::size_t notStored_ = 0;
     std::uint64_t plainLimit_ = 0xFFFFFFFFull;
     std::uint64_t reserveFrom_ = 0xC0000000ull;
 };

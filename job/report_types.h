@@ -26,7 +26,7 @@ struct ReportSettings {
     std::int32_t AutoCloseAfterReportCompletion = 0;
 };
 
-enum class MessageIcon { None, Error };
+enum class MessageIcon { None, Error, Exclamation };
 
 // The front end (desktop window, batch run, test) as the job's worker thread
 // sees it. Every call comes from the worker thread and is synchronous: it

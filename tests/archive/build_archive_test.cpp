@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 
 #include <ctime>
 #include <random>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "tests/archive/archive_test_support.h"
 #include "tests/archive/zip_inspect.h"
@@ -32,7 +40,7 @@ class FakeFrontEnd : public IReportFrontEnd {
 public:
     void ShowStatus(const std::string& text) override { Calls.push_back("status: " + text); }
     void ShowMessage(const std::string& text, MessageIcon icon) override {
-        Calls.push_back((icon == MessageIcon::Error ? "error: " : "message: ") + text);
+        Calls.push_back((icon == MessageIcon::Error ? "error: " : icon == MessageIcon::Exclamation ? "warning: " : "message: ") + text);
     }
     const IncidentData* GetIncidentData() override { return &Incident; }
     std::vector<std::string> Calls;
@@ -92,6 +100,23 @@ protected:
     FakeFrontEnd front;
     platform::CalendarTime Incident = 0;
 };
+
+#ifdef _WIN32
+// Code page 932: the status text of an AddFile names the part after the last
+// separator, and the trail byte 0x5C of the katakana SO (0x83 0x5C) is none.
+// Runs in archive_tests_cp932 (wine in a Japanese locale).
+class DoubleByteCodePageBuild : public BuildArchiveTest {};
+
+TEST_F(DoubleByteCodePageBuild, AddFileStatusNamesTheWholeName) {
+    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr) GTEST_SKIP() << "runs in archive_tests_cp932";
+    ASSERT_EQ(GetACP(), 932u) << "wine did not start in the Japanese locale";
+    WriteFile(work_ / L"Logs" / L"\u30BD.log", "so");
+    settings.AddFiles = {"Logs\\\x83\x5C.log"};
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding \x83\x5C.log to archive..."}));
+    EXPECT_EQ(ArchiveEntry(Archive(), "Logs/\x83\x5C.log").empty(), false);
+}
+#endif
 
 TEST_F(BuildArchiveTest, PacksTextFilesWindowFilesAndAddFilesInOrder) {
     Log("Logs", "a.log", -600);
@@ -186,6 +211,45 @@ TEST_F(BuildArchiveTest, SubdirectoriesAreStoredEntriesAndDotEntriesAreSkipped) 
     EXPECT_EQ(ArchiveNamesChecked(Archive()),
               (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log", "Logs/sub/"}));
     EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding sub to archive..."}));
+}
+
+// The files of an AddDirs value are the files of that one directory: a name
+// planted there that would climb out of it (or, under Windows, becomes such
+// a name in the ANSI conversion) is neither packed nor timed.
+TEST_F(BuildArchiveTest, PlantedNamesNeverReachOutsideTheirDirectory) {
+    Log("Logs", "a.log", 0);
+    WriteFile(work_ / "secret.txt", "SECRET");
+    Log("Logs/Deep", "b.log", 0);
+#ifdef _WIN32
+    const std::wstring logs = (work_ / "Logs").wstring() + L"\\";
+    for (const wchar_t* name : {L"\uFF0E\uFF0E\uFF3Csecret.txt", L"Deep\u2215..\u2215..\u2215secret.txt",
+                                L"\uFF0E\uFF0E", L"\uFF0E"}) {
+        const HANDLE file = CreateFileW((logs + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+#else
+    WriteFile(work_ / "Logs" / "..\\secret.txt", "");
+    WriteFile(work_ / "Logs" / "Deep\\..\\..\\secret.txt", "");
+    fs::create_directories(work_ / "Logs" / "\\");
+#endif
+    settings.AddDirs = {"Logs,*,-1,-1,0"};
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(ArchiveNamesChecked(Archive()),
+              (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log", "Logs/Deep/"}));
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding Deep to archive..."}));
+}
+
+// Sources that exist but cannot be stored are counted; the operator is told
+// once, after the adding, and the stage counts as failed.
+TEST_F(BuildArchiveTest, FilesThatCouldNotBeStoredAreToldOnce) {
+    WriteFile(work_ / "extra.txt", "extra");
+    settings.AddFiles = {".", "extra.txt", ".."};
+    EXPECT_TRUE(Build());
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding . to archive...", "status: Adding extra.txt to archive...",
+                                  "status: Adding .. to archive...",
+                                  "warning: 2 files could not be added to the incident report ZIP file"}));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "extra.txt"}));
 }
 
 TEST_F(BuildArchiveTest, WrongSyntaxIsReportedAndTheNextValueStillProcessed) {
