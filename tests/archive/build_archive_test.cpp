@@ -151,6 +151,8 @@ TEST_F(BuildArchiveTest, TimeWindowBoundariesAndTheTrailingFile) {
         {"trailing file after the selected one", "30,5", {{"a.log", 3600}, {"b.log", 0}, {"c.log", 7200}},
          {"b.log", "c.log"}},
         {"no later file at all", "30,5", {{"a.log", -60}, {"b.log", -30}}, {"a.log", "b.log"}},
+        {"selected file after the trailing one", "30,5", {{"a.log", 0}, {"b.log", 3600}, {"c.log", 60}},
+         {"a.log", "c.log", "b.log"}},
         {"nothing selected", "30,5", {{"a.log", -7200}, {"b.log", 7200}}, {}},
         {"no lower bound", "-1,5", {{"a.log", -864000}, {"b.log", 600}}, {"a.log", "b.log"}},
         {"no upper bound", "30,-1", {{"a.log", -3600}, {"b.log", 86400}, {"c.log", 0}}, {"b.log", "c.log"}},
