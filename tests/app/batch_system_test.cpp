@@ -27,8 +27,10 @@ protected:
 
     int RunCasewright(const std::string& args, std::string* out, std::string* err) {
         const std::string errFile = (site_.Path() / "stderr.txt").string();
-        const std::string cmd = "(cd '" + site_.Str() + "' && TZ=Europe/Berlin CASEWRIGHT_REGISTRY='" + registry_ + "' '" +
-                                CASEWRIGHT_EXE + "' " + args + " 2>'" + errFile + "')";
+        // No display: a word the program cannot open would be shown in a box.
+        const std::string cmd = "(cd '" + site_.Str() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                "TZ=Europe/Berlin CASEWRIGHT_REGISTRY='" + registry_ + "' '" + CASEWRIGHT_EXE + "' " +
+                                args + " 2>'" + errFile + "')";
         std::string output;
         const int status = testsupport::Run(cmd, &output);
         *out = output;
@@ -91,7 +93,7 @@ TEST_F(BatchSystem, BadInputGivesStatusTwoAndAClearText) {
         {"--batch /e=E-1 --description ''", "Please enter a Problem Description!"},
         {"--batch /e=E-1 --description-file does-not-exist.txt", "cannot read the description file"},
         {"--batch /e=E-1 --description x extra.doc", "unexpected argument extra.doc"},
-        {"--bogus", "unknown option --bogus"},
+        {"--batch --bogus", "unknown option --bogus"},
         {"report.cwr", "has no documents to open"},
     };
     for (const auto& c : cases) {

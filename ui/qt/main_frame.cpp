@@ -58,6 +58,8 @@ CMainFrame::CMainFrame(CCasewrightDoc& document, CDesktopFrontEnd& frontEnd, con
     const char* texts[4] = {ui::IdleMessage, ui::IndicatorCaps, ui::IndicatorNum, ui::IndicatorScroll};
     for (int i = 0; i < 4; ++i) {
         auto* pane = new QLabel(bar);
+        // Status texts name files: never read them as rich text.
+        pane->setTextFormat(Qt::PlainText);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pane->setContentsMargins(2, 0, 2, 0);
         Panes[i] = pane;
@@ -110,16 +112,14 @@ void CMainFrame::SetMessageText(const QString& text) {
 void CMainFrame::ShowJobMessage(const QString& text, MessageIcon icon) {
     // The operator must be able to answer the box while the form holds the
     // mouse and shows the wait cursor for the job.
-    QWidget* grabber = QWidget::mouseGrabber();
-    if (grabber != nullptr) grabber->releaseMouse();
-    QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    FormView->SuspendCapture();
     {
         QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                         QString::fromLatin1(kApplicationName), text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
-    QApplication::restoreOverrideCursor();
-    if (grabber != nullptr && grabber == FormView && FormView->IsMouseCaptured()) grabber->grabMouse();
+    FormView->ResumeCapture();
 }
 
 void CMainFrame::OnAppAbout() {
