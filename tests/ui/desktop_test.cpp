@@ -693,6 +693,9 @@ void DesktopTest::CalendarOpensByKeyboardAlignedRight() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     Desktop d;
+    // Room on the left for a calendar wider than the picker: at the screen's
+    // edge it would be kept on the screen instead.
+    d.Frame->move(400, 100);
     QVERIFY(QTest::qWaitForWindowActive(d.Frame.get()));
     QDateEdit* picker = d.View()->DateEdit();
     picker->setDate(QDate(2004, 3, 15));
