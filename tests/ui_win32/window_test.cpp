@@ -458,8 +458,16 @@ TEST_F(WindowTest, CalendarOpensByKeyboardAlignedRight) {
         GetWindowRect(GetAncestor(calendar, GA_ROOT), &calendarRect);
         EXPECT_EQ(calendarRect.right, pickerRect.right);
         EXPECT_GE(calendarRect.top, pickerRect.bottom - 1);
-        // The same key closes it again; the date is as it was.
+        // In the calendar the same key closes it again, and so does Escape,
+        // which takes back what the arrow keys chose; the date is as it was.
+        PostMessageA(calendar, key.Message, key.Key, key.Flags);
+        EXPECT_TRUE(harness::PumpUntil(*Session, [&] { return !IsWindowVisible(calendar); }, 10s));
+        EXPECT_EQ(GetFocus(), picker);
         PostMessageA(picker, key.Message, key.Key, key.Flags);
+        ASSERT_TRUE(harness::PumpUntil(*Session, [&] { return IsWindowVisible(calendar) != FALSE; }, 10s));
+        SYSTEMTIME other{2004, 3, 0, 17, 0, 0, 0, 0};
+        SendMessageA(calendar, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&other));
+        PostMessageA(calendar, WM_KEYDOWN, VK_ESCAPE, 1);
         EXPECT_TRUE(harness::PumpUntil(*Session, [&] { return !IsWindowVisible(calendar); }, 10s));
         SYSTEMTIME after{};
         SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&after));
@@ -467,6 +475,25 @@ TEST_F(WindowTest, CalendarOpensByKeyboardAlignedRight) {
         EXPECT_EQ(after.wMonth, before.wMonth);
         EXPECT_EQ(after.wYear, before.wYear);
     }
+
+    // Opened with the mouse, it is aligned the same way.
+    RECT client;
+    GetClientRect(picker, &client);
+    const LPARAM button = MAKELPARAM(client.right - 3, client.bottom / 2);
+    PostMessageA(picker, WM_LBUTTONDOWN, MK_LBUTTON, button);
+    PostMessageA(picker, WM_LBUTTONUP, 0, button);
+    HWND calendar = nullptr;
+    ASSERT_TRUE(harness::PumpUntil(*Session, [&] {
+        calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
+        return calendar != nullptr && IsWindowVisible(calendar);
+    }, 10s));
+    harness::Pump(*Session);
+    RECT pickerRect, calendarRect;
+    GetWindowRect(picker, &pickerRect);
+    GetWindowRect(GetAncestor(calendar, GA_ROOT), &calendarRect);
+    EXPECT_EQ(calendarRect.right, pickerRect.right);
+    PostMessageA(calendar, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(harness::PumpUntil(*Session, [&] { return !IsWindowVisible(calendar); }, 10s));
 }
 
 TEST_F(WindowTest, ActivityBarHasItsBorder) {

@@ -278,9 +278,23 @@ bool CCasewrightView::PreTranslateMessage(MSG& msg) {
     const bool input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
                        (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST);
     if (!input) return false;
-    if (msg.hwnd != Hwnd && !IsChild(Hwnd, msg.hwnd)) return false;
     HWND date = Item(IDC_DATE);
+    HWND calendar = date != nullptr ? reinterpret_cast<HWND>(SendMessageA(date, DTM_GETMONTHCAL, 0, 0)) : nullptr;
+    if (calendar != nullptr && (msg.hwnd == calendar || IsChild(calendar, msg.hwnd)) &&
+        (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)) {
+        // The open calendar closes by keyboard as it opened, or with Enter;
+        // Escape also takes back what the arrow keys chose in it.
+        const bool escape = msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
+        const bool enter = msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN;
+        if (!escape && !enter && !IsDropDownKey(msg)) return false;
+        DropDown(date);
+        if (escape) SendMessageA(date, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&DateAtDropDown));
+        SetFocus(date);
+        return true;
+    }
+    if (msg.hwnd != Hwnd && !IsChild(Hwnd, msg.hwnd)) return false;
     if (date != nullptr && (msg.hwnd == date || IsChild(date, msg.hwnd)) && IsDropDownKey(msg)) {
+        SendMessageA(date, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&DateAtDropDown));
         DropDown(date);
         AlignCalendarRight(date);
         return true;
