@@ -56,12 +56,19 @@ public:
             const std::string& program = CASEWRIGHT_EXE)
         : ErrFile(dir / ".stderr.txt") {
         std::vector<std::string> environment;
+        // A sanitizer build's leak check, without the leaks of the libraries under Qt.
+        std::string leakOptions = "LSAN_OPTIONS=suppressions=" CASEWRIGHT_LSAN_SUPPRESSIONS;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('='));
             if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM") continue;
+            if (name == "LSAN_OPTIONS") {
+                leakOptions += ":" + entry.substr(name.size() + 1);
+                continue;
+            }
             environment.push_back(entry);
         }
+        environment.push_back(leakOptions);
         environment.insert(environment.end(), env.begin(), env.end());
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
