@@ -21,4 +21,4 @@ public:
 };
 
 extern const char* const kApplicationName;   // "Casewright"
-extern const char* const kVersionText;       // "Casewright Version 0.87.01"
+extern const char* const kVersionText;       // "Casewright Version <project version>"

@@ -3,8 +3,10 @@
 #include <climits>
 #include <cstring>
 
+#include "casewright_version.h"
+
 const char* const kApplicationName = "Casewright";
-const char* const kVersionText = "Casewright Version 0.87.01";
+const char* const kVersionText = CASEWRIGHT_VERSION_TEXT;
 
 namespace {
 

@@ -106,6 +106,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The whole content of a small system file (/proc, /sys, /etc/os-release).
+// False, with content empty, when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& content);
+
 // Whether name matches a wildcard pattern ('*', '?', Windows meaning, ASCII
 // case-insensitive). Shared by the implementations and the tests.
 bool WildcardMatch(const std::string& pattern, const std::string& name);

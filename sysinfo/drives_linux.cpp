@@ -5,11 +5,11 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "platform/platform.h"
 #include "sysinfo/linux_sources.h"
 #include "sysinfo/system_sources.h"
 
@@ -133,11 +133,9 @@ namespace {
 
 std::string ReadSmallFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    if (in)
-        content << in.rdbuf();
-    return content.str();
+    std::string content;
+    platform::ReadWholeFile(path, content);
+    return content;
 }
 
 bool RealIsRemovable(unsigned major, unsigned minor)
@@ -175,16 +173,14 @@ class LinuxDriveSource : public DriveSource {
 public:
     bool Open() override
     {
-        std::ifstream in("/proc/self/mountinfo", std::ios::binary);
-        if (!in)
+        std::string mountInfo;
+        if (!platform::ReadWholeFile("/proc/self/mountinfo", mountInfo))
             return false;
-        std::ostringstream content;
-        content << in.rdbuf();
         linuxsrc::MountProbe probe;
         probe.IsRemovable = RealIsRemovable;
         probe.IsDirectory = RealIsDirectory;
         probe.BlockDevice = RealBlockDevice;
-        Table = linuxsrc::DrivesFromMountInfo(content.str(), probe);
+        Table = linuxsrc::DrivesFromMountInfo(mountInfo, probe);
         return true;
     }
 

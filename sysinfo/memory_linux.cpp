@@ -3,9 +3,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
+#include "platform/platform.h"
 #include "sysinfo/linux_sources.h"
 #include "sysinfo/system_sources.h"
 
@@ -97,11 +97,9 @@ namespace {
 
 std::string ReadWholeFile(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    if (in)
-        content << in.rdbuf();
-    return content.str();
+    std::string content;
+    platform::ReadWholeFile(path, content);
+    return content;
 }
 
 class LinuxMemorySource : public MemorySource {

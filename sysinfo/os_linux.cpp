@@ -2,9 +2,9 @@
 // kernel release of uname.
 #include <sys/utsname.h>
 
-#include <fstream>
 #include <sstream>
 
+#include "platform/platform.h"
 #include "sysinfo/linux_sources.h"
 #include "sysinfo/system_sources.h"
 
@@ -64,17 +64,6 @@ std::string PrettyNameFromOsRelease(const std::string& text)
 
 namespace {
 
-bool ReadWholeFile(const char* path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return true;
-}
-
 class LinuxOsVersionSource : public OsVersionSource {
 public:
     bool Query(OsVersionData& data) override
@@ -83,7 +72,8 @@ public:
         data.Kind = OsVersionData::Family::Linux;
 
         std::string osRelease;
-        if (ReadWholeFile("/etc/os-release", osRelease) || ReadWholeFile("/usr/lib/os-release", osRelease))
+        if (platform::ReadWholeFile("/etc/os-release", osRelease) ||
+            platform::ReadWholeFile("/usr/lib/os-release", osRelease))
             data.Distribution = linuxsrc::PrettyNameFromOsRelease(osRelease);
 
         utsname names{};

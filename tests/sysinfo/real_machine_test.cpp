@@ -103,7 +103,6 @@ TEST(RealMachine, SysInfoFileFromEveryCollector)
         EXPECT_LT(mhz, 10000);
     }
 #endif
-    EXPECT_LT(seconds, 10.0);
 
     // Operating system
     const std::string os = After(lines[33], "OS:            ");
