@@ -417,8 +417,8 @@ TEST_F(ProgramTest, ReportLeavesTheRestOfTheDesktopUsable) {
 std::string UnusedDisplay() {
     for (int n = 187;; ++n) {
         const std::string number = std::to_string(n);
-        if (!testsupport::fs::exists("/tmp/.X11-unix/X" + number) && !testsupport::fs::exists("/tmp/.X" + number + "-lock"))
-            return ":" + number;
+        const bool socket = testsupport::fs::exists("/tmp/.X11-unix/X" + number);
+        if (!socket && !testsupport::fs::exists("/tmp/.X" + number + "-lock")) return ":" + number;
     }
 }
 

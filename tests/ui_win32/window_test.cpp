@@ -517,7 +517,8 @@ TEST_F(WindowTest, ActivityBarHasItsBorder) {
     HGDIOBJ old = SelectObject(dc, bitmap);
     SendMessageA(bar, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT);
     const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
-    for (POINT p : {POINT{0, height / 2}, POINT{width - 1, height / 2}, POINT{width / 2, 0}, POINT{width / 2, height - 1}})
+    const POINT edges[] = {{0, height / 2}, {width - 1, height / 2}, {width / 2, 0}, {width / 2, height - 1}};
+    for (POINT p : edges)
         EXPECT_EQ(GetPixel(dc, p.x, p.y), frame) << p.x << "," << p.y;
     EXPECT_EQ(GetPixel(dc, 1, height / 2), RGB(192, 192, 192));
     SelectObject(dc, old);

@@ -1,10 +1,11 @@
 #include "ui/qt/casewright_view.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCursor>
-#include <QCalendarWidget>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -20,7 +21,6 @@
 #include <QTimeEdit>
 #include <QTimerEvent>
 #include <QWindow>
-#include <QKeyEvent>
 
 #include <ctime>
 
@@ -138,7 +138,8 @@ protected:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched == calendarWidget()->window()) AlignRight(calendarWidget()->window());
+        QWidget* popup = calendarWidget()->window();
+        if (event->type() == QEvent::Show && watched == popup) AlignRight(popup);
         return QDateEdit::eventFilter(watched, event);
     }
 
