@@ -9,7 +9,16 @@
 #include <sstream>
 #include <thread>
 
+#include "archive/build_archive.h"
 #include "job/casewright_doc.h"
+#include "platform/platform.h"
+
+#ifndef _WIN32
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -52,6 +61,36 @@ std::string ToFormLineEnds(const std::string& text) {
     }
     while (out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0) out.resize(out.size() - 2);
     return out;
+}
+
+// The caller may stop reading standard output (| head -1, a logger that
+// ended) or start the program with it closed. Neither may end the job: a
+// write to a closed pipe fails quietly instead of raising SIGPIPE, and a
+// standard stream that is not open is opened on /dev/null, so that its
+// number is not handed to the next file opened (the lock file, a text file
+// of the report), which would then receive the status lines.
+void KeepStandardStreamsHarmless() {
+#ifndef _WIN32
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+#endif
+}
+
+// path as an absolute path written with the platform's separator.
+std::string AbsolutePath(const std::string& path) {
+    const bool absolute = (!path.empty() && platform::IsPathSeparator(path[0])) ||
+                          (platform::kPathSeparator == '\\' && path.size() >= 2 && path[1] == ':');
+    std::string full = absolute ? path : platform::CurrentDirectory(4096) + platform::kPathSeparator + path;
+    for (char& c : full)
+        if (platform::IsPathSeparator(c)) c = platform::kPathSeparator;
+    return full;
 }
 
 }  // namespace
@@ -97,6 +136,7 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
 }
 
 int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostream& out, std::ostream& err) {
+    KeepStandardStreamsHarmless();
     if (!app.DocumentArguments.empty()) {
         err << "casewright: unexpected argument " << app.DocumentArguments.front()
             << " (flags are written /d=DD.MM.YYYY /t=H:M:S /e=CODE)" << std::endl;
@@ -141,7 +181,16 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
     }
     while (!document.IsReportDone()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     document.StopReport();
-    return document.DidLastArchiveFail() ? 1 : 0;
+    if (document.DidLastArchiveFail()) return 1;
+    // A control program reads the report's name here instead of listing the
+    // reports directory.
+    const std::string& archiveName = document.GetLastArchiveName();
+    if (!archiveName.empty()) {
+        for (const std::string& file : archive::ReportFiles(archive::MakeArchivePath(document.ReportsDir, archiveName)))
+            out << "Archive: " << AbsolutePath(file) << "\n";
+    }
+    out.flush();
+    return 0;
 }
 
 std::string UsageText(const std::string& programName) {
@@ -157,7 +206,15 @@ std::string UsageText(const std::string& programName) {
       << "      with Report.ini from there. Status texts go to standard output, messages\n"
       << "      to standard error. FILE \"-\" reads standard input. --split writes the\n"
       << "      archive in volumes of 1,440,000 bytes.\n"
+      << "      After \"Ready\" one line \"Archive: PATH\" names each file of the report\n"
+      << "      (one per volume of a split archive, in volume order).\n"
       << "      Exit status: 0 archive made, 1 archive stage failed, 2 bad input.\n"
+      << "  " << programName << " --check [/d=DD.MM.YYYY] [/t=H:M:S]\n"
+      << "      Writes nothing: shows every setting of Report.ini in the current\n"
+      << "      directory, each problem (\"! ...\"), and for every AddDir and AddFile\n"
+      << "      which files a report for that incident time would take (\"+\") or\n"
+      << "      leave out (\"-\") and why. Exit status: 0 no problem, 1 a problem,\n"
+      << "      2 bad usage. Also \"--batch --check\".\n"
       << "  " << programName << " --help | --version\n"
       << "\nFlags may also be written with \"-\" (-d=15.03.2004). Without /d= and /t= the\n"
       << "report takes the current date and time.\n";

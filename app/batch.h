@@ -13,6 +13,7 @@ struct BatchOptions {
     bool Help = false;
     bool Version = false;
     bool Split = false;
+    bool Check = false;            // --check: the settings check instead of a report
     bool HaveDescription = false;
     std::string Description;
     std::string DescriptionFile;   // "-" is standard input
@@ -26,8 +27,10 @@ struct BatchOptions {
 BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments);
 
 // Runs one report in the current directory as the window would, printing every
-// status text on out and every message on err. Exit status: 0 when the archive
-// was made, 1 when the archive stage failed, 2 for bad input.
+// status text on out and every message on err; after "Ready" of a report made,
+// one line "Archive: <absolute path>" for each of its files, in volume order.
+// Exit status: 0 when the archive was made, 1 when the archive stage failed,
+// 2 for bad input.
 int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostream& out, std::ostream& err);
 
 // The text of --help.

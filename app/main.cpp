@@ -5,6 +5,7 @@
 #include "app/batch.h"
 #include "app/casewright_app.h"
 #include "app/command_line.h"
+#include "app/settings_check.h"
 #include "ui/desktop.h"
 
 int main(int argc, char** argv) {
@@ -28,10 +29,7 @@ int main(int argc, char** argv) {
     CCasewrightCommandLineInfo commandLine(app);
     commandLine.ParseCommandLine(arguments);
 
-    if (options.Check) {
-        std::cerr << "casewright: the settings check (--check) is not part of this build" << std::endl;
-        return 2;
-    }
+    if (options.Check) return RunCheck(app, std::cout, std::cerr);
     if (options.Batch) return RunBatch(app, options, std::cout, std::cerr);
 
     if (!app.DocumentArguments.empty()) {

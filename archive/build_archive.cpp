@@ -1,9 +1,9 @@
 #include "archive/build_archive.h"
 
-#include <ctime>
+#include <cstdio>
 #include <exception>
 
-#include "archive/add_dir_entry.h"
+#include "archive/archive_plan.h"
 #include "archive/zip_writer.h"
 
 namespace archive {
@@ -18,8 +18,6 @@ const char* const kInfoFiles[] = {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.tx
 const char* const kCreateFailed = "Create of incident report ZIP file failed";
 const char* const kAddFailed = "Adding files to incident report ZIP file failed";
 const char* const kFinishFailed = "Finishing incident report ZIP file failed";
-const char* const kSyntaxMessage =
-    "Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddFileXX=";
 
 class Reporter {
 public:
@@ -40,89 +38,49 @@ private:
     IReportFrontEnd* frontEnd_;
 };
 
-std::string Join(const std::string& directory, const std::string& name) {
-    return directory + std::string(1, platform::kPathSeparator) + name;
-}
-
-bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
-
-// The local date of incident.Date with the local time of day of incident.Time.
-platform::CalendarTime MakeIncidentTime(const IncidentData& incident) {
-    std::tm date{};
-    std::tm time{};
-    if (!platform::LocalTime(incident.Date, date) || !platform::LocalTime(incident.Time, time))
-        return platform::kInvalidTime;
-    std::tm fields{};
-    fields.tm_year = date.tm_year;
-    fields.tm_mon = date.tm_mon;
-    fields.tm_mday = date.tm_mday;
-    fields.tm_hour = time.tm_hour;
-    fields.tm_min = time.tm_min;
-    fields.tm_sec = time.tm_sec;
-    fields.tm_isdst = -1;
-    return platform::MakeLocalTime(fields);
-}
-
-// Adds the files of one AddDirs entry that lie in the time window.
-void AddDirectoryFiles(ZipWriter& zip, const AddDirEntry& entry, const IncidentData& incident, Reporter& report) {
-    const platform::CalendarTime incidentTime = MakeIncidentTime(incident);
-    const platform::CalendarTime windowStart =
-        entry.MinutesBefore >= 0 ? incidentTime - 60 * static_cast<std::int64_t>(entry.MinutesBefore) : incidentTime;
-    const platform::CalendarTime windowEnd =
-        entry.MinutesAfter >= 0 ? incidentTime + 60 * static_cast<std::int64_t>(entry.MinutesAfter) : incidentTime;
-    std::string trailingFile;
-    bool anySelected = false;
-
-    platform::DirectorySearch search(Join(entry.Directory, entry.Pattern));
-    platform::DirEntry found;
-    while (search.Next(found)) {
-        const platform::CalendarTime written = found.LastWriteTime;
-        const platform::CalendarTime created = found.CreationTime;
-        if (entry.MinutesBefore >= 0 && written <= windowStart) continue;
-        if (written < windowEnd || created < windowEnd || entry.MinutesAfter < 0) {
-            if (IsDotName(found.Name)) continue;
-            report.Status("Adding " + found.Name + " to archive...");
-            zip.AddFile(Join(entry.Directory, found.Name), kLevel, entry.StartOffset);
-            anySelected = true;
-        } else if (anySelected && !IsDotName(found.Name)) {
-            // Created and written after the window: only the last of these,
-            // after everything selected, goes in.
-            trailingFile = found.Name;
-        }
-    }
-    if (!trailingFile.empty()) {
-        report.Status("Adding " + trailingFile + " to archive...");
-        zip.AddFile(Join(entry.Directory, trailingFile), kLevel, entry.StartOffset);
-    }
-}
-
-std::string LastPathPart(const std::string& path) {
-    const std::size_t pos = path.find_last_of("\\/");
-    return pos == std::string::npos ? path : path.substr(pos + 1);
-}
-
 void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentData& incident, Reporter& report) {
     report.Status("Adding info text files to archive...");
     for (const char* name : kInfoFiles) zip.AddFile(name, kLevel, 0);
 
-    for (const std::string& value : settings.AddDirs) {
-        const std::string text = RemoveBlanks(value);
-        AddDirEntry entry;
-        if (ParseAddDirEntry(text, entry) < 5) {
-            report.Message(kSyntaxMessage + text, MessageIcon::None);
+    const ArchivePlan plan = MakeArchivePlan(settings, incident);
+    for (const PlanSection& section : plan.Sections) {
+        if (section.Refused) {
+            report.Message(SyntaxMessage(section.Text), MessageIcon::None);
             continue;
         }
-        AddDirectoryFiles(zip, entry, incident, report);
-    }
-
-    for (const std::string& value : settings.AddFiles) {
-        if (!platform::PathExists(value)) continue;
-        report.Status("Adding " + LastPathPart(value) + " to archive...");
-        zip.AddFile(value, kLevel, 0);
+        for (const PlannedFile& file : section.Files) {
+            if (!file.Packed()) continue;
+            report.Status("Adding " + file.Name + " to archive...");
+            zip.AddFile(file.SourcePath, kLevel, file.StartOffset);
+        }
     }
 }
 
 }  // namespace
+
+std::string MakeArchivePath(const std::string& reportsDir, const std::string& archiveName) {
+    return reportsDir.empty() ? archiveName : JoinPath(reportsDir, archiveName);
+}
+
+std::vector<std::string> ReportFiles(const std::string& archivePath) {
+    std::vector<std::string> files;
+    if (!platform::PathExists(archivePath)) return files;
+    // The volumes are named as the writer names them: the extension replaced
+    // by the volume number.
+    std::size_t nameStart = 0;
+    for (std::size_t i = 0; i < archivePath.size(); ++i)
+        if (platform::IsPathSeparator(archivePath[i])) nameStart = i + 1;
+    const std::size_t dot = archivePath.rfind('.');
+    const std::string base = dot != std::string::npos && dot >= nameStart ? archivePath.substr(0, dot) : archivePath;
+    for (unsigned volume = 0; volume < ZipWriter::kMaxVolumes; ++volume) {
+        char ext[16];
+        std::snprintf(ext, sizeof ext, ".%.3u", volume);
+        if (!platform::PathExists(base + ext)) break;
+        files.push_back(base + ext);
+    }
+    files.push_back(archivePath);
+    return files;
+}
 
 bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, bool splitArchive,
                   const std::string& archiveName, IReportFrontEnd* frontEnd) {
@@ -131,8 +89,7 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
     bool failed = false;
     try {
         ZipWriter zip;
-        const std::string archivePath =
-            settings.ReportsDir.empty() ? archiveName : Join(settings.ReportsDir, archiveName);
+        const std::string archivePath = MakeArchivePath(settings.ReportsDir, archiveName);
         bool created = false;
         try {
             zip.Open(archivePath, splitArchive, kVolumeSize);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "job/report_types.h"
 
@@ -14,5 +15,15 @@ namespace archive {
 // nothing is done). Returns true when creating, adding or finishing failed.
 bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, bool splitArchive,
                   const std::string& archiveName, IReportFrontEnd* frontEnd);
+
+// Where BuildArchive creates the archive archiveName: in reportsDir, or in
+// the working directory when reportsDir is empty.
+std::string MakeArchivePath(const std::string& reportsDir, const std::string& archiveName);
+
+// The files of the finished report at archivePath, in volume order: the
+// numbered volumes beside it ("000", "001", ...; none for a plain archive or
+// a split one that fitted into one volume), then archivePath itself. Empty
+// when there is no archive at archivePath.
+std::vector<std::string> ReportFiles(const std::string& archivePath);
 
 }  // namespace archive

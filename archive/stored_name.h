@@ -5,15 +5,23 @@
 
 namespace archive {
 
-// The name an entry is stored under, for sourcePath: no drive letter, every
-// separator ('\\' or '/') written as '/', no empty, "." or ".." components,
-// so that the name never starts with '/' and never leads out of the folder the
-// archive is extracted into. Empty when nothing is left.
+// The name an entry is stored under, for sourcePath: a relative path that
+// every extractor (Windows' too) can create. What names the volume is
+// dropped (a drive letter with its colon, the prefixes "\\?\" and "\\.\",
+// a UNC server and share); "." and ".." are resolved against the components
+// before them, and those that would climb above the start are dropped; empty
+// components go; every separator ('\\' or '/', never a trail byte of a
+// two-byte character) is written as '/'. So the name never starts with '/'
+// and never leads out of the folder the archive is extracted into. Empty when
+// nothing is left.
 std::string MakeStoredName(const std::string& sourcePath);
 
 // The bytes stored for a name and whether general-purpose bit 11 (UTF-8) is
-// to be set. Windows: converted to the OEM code page, no flag. Elsewhere: the
-// name's own bytes, with the flag when they are valid UTF-8 and not plain ASCII.
+// to be set. Windows: converted to the OEM code page, no flag; when the
+// conversion would make the name unsafe (a character the code page lacks
+// turned into ".", "/" or a drive), its UTF-8 form with the flag. Elsewhere:
+// the name's own bytes, with the flag when they are valid UTF-8 and not plain
+// ASCII.
 std::string EncodeStoredName(const std::string& name, bool& utf8);
 
 }  // namespace archive

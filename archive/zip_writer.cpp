@@ -248,8 +248,9 @@ bool ZipWriter::AddFile(const std::string& sourcePath, int level, std::int32_t s
     if (stored.empty()) return false;
     platform::FileStatus status;
     if (!platform::GetFileStatus(sourcePath, status)) return false;
-    std::tm local{};
-    if (!platform::LocalTime(status.LastWriteTime, local)) return false;
+    // The local fields come from the system's conversion, not from the
+    // calendar time, which cannot hold dates before 1970 on Windows.
+    if (!status.HasLastWriteFields) return false;
     const bool isDirectory = (status.Attributes & platform::kAttrDirectory) != 0;
     if (isDirectory) stored += '/';
     if (level < 0 || level > 9) level = Z_DEFAULT_COMPRESSION;
@@ -260,7 +261,7 @@ bool ZipWriter::AddFile(const std::string& sourcePath, int level, std::int32_t s
     if (e.Name.empty() || e.Name.size() > kMax16) return false;
     e.Flags = static_cast<std::uint16_t>(LevelFlags(level) | (spanned_ ? kFlagDescriptor : 0) | (utf8 ? kFlagUtf8 : 0));
     e.Method = isDirectory ? kMethodStored : kMethodDeflate;
-    e.DosDateTime = MakeDosDateTime(local);
+    e.DosDateTime = MakeDosDateTime(status.LastWriteFields);
     e.ExternalAttributes = status.Attributes;
 
     platform::InputFile in;
@@ -485,9 +486,21 @@ void ZipWriter::Finish() {
     std::uint32_t lastRecordVolume = volume_;
     std::uint64_t recordsOnLastVolume = 0;
     bool first = true;
-    for (const Entry& e : entries_) {
-        const auto record = CentralRecord(e);
-        const Position at = Reserve(record.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const auto record = CentralRecord(entries_[i]);
+        // The end record goes into the volume of the last central record:
+        // Info-ZIP refuses a set whose last volume holds the end record
+        // alone. So the last record moves on to a new volume with it when
+        // the two do not both fit.
+        std::size_t need = record.size();
+        if (i + 1 == entries_.size()) {
+            const std::uint64_t offset = first ? used_ : cdStart.Offset;
+            const std::size_t end = EndNeedsZip64(entries_.size(), cdSize, offset)
+                                        ? kZip64EndSize + kZip64LocatorSize + kEndSize
+                                        : kEndSize;
+            if (!spanned_ || need + end <= volumeSize_) need += end;
+        }
+        const Position at = Reserve(need);
         if (first) cdStart = at;
         first = false;
         if (at.Volume != lastRecordVolume) recordsOnLastVolume = 0;

@@ -20,15 +20,52 @@ constexpr std::size_t kMaxNamePart = 255;
 
 bool IsKeyOrder(int order) { return order >= SortSizeAscending && order <= SortNameDescending; }
 
+// The lead bytes of the system's code page, asked once: the code page does
+// not change while the program runs.
+struct LeadBytes {
+    bool Any = false;
+    bool Is[256] = {};
+    LeadBytes() {
+        for (int c = 0; c < 256; ++c) {
+            Is[c] = platform::IsLeadByte(static_cast<char>(c));
+            Any = Any || Is[c];
+        }
+    }
+    bool operator()(char c) const { return Is[static_cast<unsigned char>(c)]; }
+};
+
+const LeadBytes& CodePageLeadBytes() {
+    static const LeadBytes leadBytes;
+    return leadBytes;
+}
+
 // Paths compare byte by byte as unsigned bytes, the shorter first on a
-// common prefix.
+// common prefix. Under a double-byte code page a lead byte and its trail
+// byte compare as one 16-bit value with the lead byte high, as the runtime's
+// multibyte comparison does.
 int ComparePaths(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
-    if (n != 0) {
-        const int c = std::memcmp(a.data(), b.data(), n);
-        if (c != 0) return c;
+    const int c = n != 0 ? std::memcmp(a.data(), b.data(), n) : 0;
+    if (c == 0) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    const LeadBytes& lead = CodePageLeadBytes();
+    if (!lead.Any) return c;
+    // The character that holds the first difference: the bytes before it are
+    // the same in both paths, so are the characters' starts.
+    const auto diff = static_cast<std::size_t>(
+        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first - a.begin());
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t next = at + ((lead(a[at]) && at + 1 < a.size()) ? 2 : 1);
+        if (next > diff) break;
+        at = next;
     }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    auto character = [&lead, at](const std::string& s) {
+        const auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(s[at]));
+        if (lead(s[at]) && at + 1 < s.size()) return (first << 8) | static_cast<unsigned char>(s[at + 1]);
+        return first;
+    };
+    const std::uint32_t x = character(a), y = character(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 // Strict "a stands before b" for a key order: the records that do not stand
@@ -51,10 +88,12 @@ void SplitPath(const std::string& path, std::size_t& nameStart, std::size_t& dot
     std::size_t i = (path.size() >= 2 && path[1] == ':') ? 2 : 0;
     nameStart = i;
     dot = std::string::npos;
+    const LeadBytes& lead = CodePageLeadBytes();
     for (; i < path.size(); ++i) {
         const char c = path[i];
         if (c == '\\' || c == '/') nameStart = i + 1;
         else if (c == '.') dot = i;
+        else if (lead(c)) ++i;   // its trail byte may be 0x5C, which is no separator then
     }
     if (dot != std::string::npos && dot < nameStart) dot = std::string::npos;
 }

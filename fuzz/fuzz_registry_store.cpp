@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string normal = platform::NormalizeKeyPath(text.substr(0, 200));
     Check(platform::NormalizeKeyPath(normal) == normal);
-    Check(normal.find("\\\\") == std::string::npos && normal.find('/') == std::string::npos);
+    // Only '\\' separates keys ('/' belongs to a name): no empty part is left.
+    Check(normal.find("\\\\") == std::string::npos &&
+          (normal.empty() || (normal.front() != '\\' && normal.back() != '\\')));
 
     for (const std::string& key : NamedKeys(text)) {
         std::vector<platform::RegistryValue> values;

@@ -83,6 +83,16 @@ MachineReadEnd StoreMachineValue(MachineValues& values, int index, std::uint32_t
 
 }  // namespace detail
 
+const char* MachineValueName(int index) {
+    return index >= 0 && index < kMachineValueCount ? kFields[index].RegistryName : "";
+}
+
+const char* MachineValueLabel(int index) {
+    return index >= 0 && index < kMachineValueCount ? kFields[index].Label : "";
+}
+
+std::string MachineValuesKey(const std::string& registryPath) { return registryPath + kSubKey; }
+
 MachineValues ReadMachineValues(const std::string& registryPath) {
     MachineValues values;
     values.Texts.fill(kUnknown);
@@ -90,7 +100,7 @@ MachineValues ReadMachineValues(const std::string& registryPath) {
 
     // Joined as text: the configured path is used as it stands.
     platform::RegistryKey key;
-    if (!key.Open(registryPath + kSubKey)) {
+    if (!key.Open(MachineValuesKey(registryPath))) {
         values.End = MachineReadEnd::KeyNotOpened;
         return values;
     }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "job/report_types.h"
@@ -36,7 +38,20 @@ struct MachineValues {
     // "Unknown", or the number as the file shows it.
     std::array<std::string, kMachineValueCount> Texts;
     MachineReadEnd End = MachineReadEnd::NotRead;
+    // WrongType and WrongSize: the value the reading ended at, its type and
+    // the length of its data.
+    int FailedIndex = -1;
+    std::uint32_t FailedType = 0;
+    std::size_t FailedDataSize = 0;
 };
+
+// The registry value name of machine value index ("SerialNumber", ...) and
+// the label IncidentInfo.txt shows it under ("Serial Number: ", ...).
+const char* MachineValueName(int index);
+const char* MachineValueLabel(int index);
+
+// The key path below HKEY_CURRENT_USER that holds the values of registryPath.
+std::string MachineValuesKey(const std::string& registryPath);
 
 // Reads the machine values from the key registryPath\SystemIntegration below
 // HKEY_CURRENT_USER, read-only. Values filled before a failure keep their

@@ -62,7 +62,12 @@ MachineReadEnd EnumerateMachineValues(Key& key, MachineValues& values) {
         const int match = FindMachineValue(name);
         if (match >= 0) {
             const MachineReadEnd stored = StoreMachineValue(values, match, type, data);
-            if (stored != MachineReadEnd::Complete) return stored;
+            if (stored != MachineReadEnd::Complete) {
+                values.FailedIndex = match;
+                values.FailedType = type;
+                values.FailedDataSize = data.size();
+                return stored;
+            }
         }
         ++index;
     }

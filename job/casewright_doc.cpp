@@ -107,6 +107,7 @@ void CCasewrightDoc::RunPipeline() {
     guarded([&] { ReadSettings(); });
     std::string archiveName;
     guarded([&] { archiveName = MakeArchiveName(); });
+    LastArchiveName = archiveName;
     ShowStatus("Creating IncidentInfo.txt...");
     guarded([&] { WriteIncidentInfo(archiveName); });
     ShowStatus("Creating DirInfo.txt...");

@@ -50,6 +50,9 @@ public:
     ReportSettings GetSettings() const;
     // Whether the archive stage of the last run failed (for the batch front end's exit status).
     bool DidLastArchiveFail() const { return LastArchiveFailed.load(); }
+    // The archive name the last run made (empty before the first run); read
+    // it only once the job has ended.
+    const std::string& GetLastArchiveName() const { return LastArchiveName; }
 
     // ReportSettings
     std::vector<std::string> InfoDirs;
@@ -69,5 +72,6 @@ protected:
     std::atomic<bool> ReportDone{false};
     std::atomic<bool> SplitArchive{false};
     std::atomic<bool> LastArchiveFailed{false};
+    std::string LastArchiveName;
     IReportFrontEnd* FrontEnd = nullptr;
 };

@@ -51,6 +51,13 @@ std::string FormatTime(const char* pattern, const std::tm& fields, std::size_t m
 extern const char kPathSeparator;
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Whether c is the lead byte of a two-byte character in the system's ANSI
+// code page (Japanese, Chinese and Korean Windows use such code pages); the
+// byte after it is its trail byte, whatever its value, '\\' (0x5C) included.
+// Always false on Linux, whose names are UTF-8: no byte of a UTF-8 sequence is
+// an ASCII character.
+bool IsLeadByte(char c);
+
 // The current working directory, or an empty text when it cannot be read or
 // is longer than maxLength characters.
 std::string CurrentDirectory(std::size_t maxLength = 255);
@@ -164,6 +171,11 @@ struct FileStatus {
     std::uint32_t Attributes = 0;
     std::uint64_t Size = 0;
     CalendarTime LastWriteTime = -1;   // local wall clock, as DirEntry
+    // The last-write time as local broken-down time, straight from the
+    // system's own conversion: also for dates the C library's calendar time
+    // cannot hold (on Windows those before 1970). False when it cannot be formed.
+    bool HasLastWriteFields = false;
+    std::tm LastWriteFields{};
 };
 // Attribute bits, size and last-write time of path; false when they cannot be read.
 bool GetFileStatus(const std::string& path, FileStatus& status);
@@ -196,6 +208,19 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// ---------------------------------------------------------------------------
+// A directory looked at without writing into it
+// ---------------------------------------------------------------------------
+// Whether files may be created in directory, as far as the system tells
+// without trying: access() for write and search on Linux, the read-only
+// attribute on Windows. False when directory is not a directory.
+bool DirectoryLooksWritable(const std::string& directory);
+// Whether the entries of directory can be listed (an empty one can).
+bool DirectoryReadable(const std::string& directory);
+// The bytes this user may still write on the volume that holds directory;
+// false when the system cannot tell.
+bool FreeBytesAvailable(const std::string& directory, std::uint64_t& bytes);
 
 // ---------------------------------------------------------------------------
 // Exclusive use of a directory: one holder at a time, between processes and

@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -86,7 +87,12 @@ int ClassifyMount(const std::string& mountPoint, const std::string& fsType, cons
 
 std::vector<MountedDrive> DrivesFromMountInfo(const std::string& text, const MountProbe& probe)
 {
-    std::map<std::string, int> byMountPoint;   // ordered by mount point; the last mount wins
+    struct Mount {
+        std::string MountPoint;
+        std::string Volume;   // major:minor of the mounted file system
+        int Type = kDriveNoRootDir;
+    };
+    std::vector<Mount> mounts;   // in mount order
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -109,21 +115,38 @@ std::vector<MountedDrive> DrivesFromMountInfo(const std::string& text, const Mou
             major = static_cast<unsigned>(std::strtoul(device.substr(0, colon).c_str(), nullptr, 10));
             minor = static_cast<unsigned>(std::strtoul(device.substr(colon + 1).c_str(), nullptr, 10));
         }
-        const std::string mountPoint = DecodeOctalEscapes(fields[4]);
+        Mount mount;
+        mount.MountPoint = DecodeOctalEscapes(fields[4]);
+        mount.Volume = device;
         const std::string fsType = fields[separator + 1];
         const std::string source = separator + 2 < fields.size() ? DecodeOctalEscapes(fields[separator + 2]) : "";
-        byMountPoint[mountPoint] = ClassifyMount(mountPoint, fsType, source, major, minor, probe);
+        mount.Type = ClassifyMount(mount.MountPoint, fsType, source, major, minor, probe);
+        mounts.push_back(std::move(mount));
     }
 
+    // A mount point mounted over again shows its last mount only.
+    std::map<std::string, std::size_t> topMount;
+    for (std::size_t i = 0; i < mounts.size(); ++i)
+        topMount[mounts[i].MountPoint] = i;
+
+    // A volume mounted more than once (a bind mount, a second subvolume or
+    // export of one file system) is one drive, under its first visible
+    // mount point in mount order.
+    std::set<std::string> volumesListed;
     std::vector<MountedDrive> drives;
-    for (const auto& [mountPoint, type] : byMountPoint) {
-        if (type == kDriveNoRootDir)
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        const Mount& mount = mounts[i];
+        if (topMount[mount.MountPoint] != i || mount.Type == kDriveNoRootDir)
+            continue;
+        if (!volumesListed.insert(mount.Volume).second)
             continue;
         MountedDrive drive;
-        drive.MountPoint = mountPoint;
-        drive.Type = type;
+        drive.MountPoint = mount.MountPoint;
+        drive.Type = mount.Type;
         drives.push_back(drive);
     }
+    std::sort(drives.begin(), drives.end(),
+              [](const MountedDrive& a, const MountedDrive& b) { return a.MountPoint < b.MountPoint; });
     return drives;
 }
 

@@ -52,7 +52,9 @@ struct MountProbe {
 // removable block devices removable drives, other block-device file systems
 // fixed drives; kernel pseudo file systems are skipped, and so are overlay
 // mounts except the root of a container. A mount point mounted over again
-// counts once, with its last mount.
+// counts once, with its last mount; a volume mounted at several places (a
+// bind mount) counts once, under its first mount point in mount order. Mount
+// points keep their bytes, control characters included.
 std::vector<MountedDrive> DrivesFromMountInfo(const std::string& text, const MountProbe& probe);
 
 }  // namespace sysinfo::linuxsrc

@@ -52,6 +52,19 @@ std::string Text(const std::string& value)
     return value.substr(0, value.find('\0'));
 }
 
+// A text that must stay on its line: control characters (a line feed in a
+// Linux mount point) are shown as '?', as DirInfo.txt shows them.
+std::string OneLine(const std::string& value)
+{
+    std::string text = Text(value);
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return text;
+}
+
 std::string Number(std::uint32_t value)
 {
     return std::to_string(value);
@@ -133,7 +146,7 @@ std::vector<std::string> SysInfoLines(const SystemInventory& inventory)
 
     AddSection(lines, "HARD DRIVE INFORMATION");
     for (const DriveEntry& drive : inventory.GetDrives()) {
-        lines.push_back("Name: " + Text(drive.GetRoot()) + " Type: " + Text(drive.GetTypeName()) +
+        lines.push_back("Name: " + OneLine(drive.GetRoot()) + " Type: " + Text(drive.GetTypeName()) +
                         " Total: " + Text(drive.GetTotal()) + " Free: " + Text(drive.GetFree()));
     }
     return lines;

@@ -43,8 +43,15 @@ bool FindValue(std::string_view text, std::string_view section, std::string_view
             inSection = SameName(CutAtNul(Trim(line.substr(1, close - 1))), section);
             continue;
         }
+        if (!inSection) continue;
         const std::size_t equals = line.find('=');
-        if (!inSection || equals == std::string_view::npos) continue;
+        if (equals == std::string_view::npos) {
+            // A line that is only the key's name is the key's first line,
+            // one without a value: the lines after it do not count.
+            const std::string_view name = CutAtNul(line);
+            if (!name.empty() && SameName(name, key)) return false;
+            continue;
+        }
         if (SameName(CutAtNul(Trim(line.substr(0, equals))), key)) {
             value = CutAtNul(Trim(line.substr(equals + 1)));
             return true;

@@ -17,7 +17,9 @@ namespace platform {
 //  - "[name]" starts a section (the name runs to the last "]"); lines before
 //    the first section belong to a section named "";
 //  - a line starting with ";" is a comment;
-//  - a key line is split at its first "="; a line without "=" holds no key;
+//  - a key line is split at its first "="; a line without "=" names a key
+//    without a value (its text up to a NUL byte is the name): a key whose
+//    first line it is gives the default;
 //  - section and key names are compared without regard to ASCII case; only
 //    the first section of a name is searched and the first line of a key in
 //    it counts;

@@ -128,7 +128,8 @@ bool ParseData(std::string_view s, RegistryValue& value) {
     return false;
 }
 
-bool ParseValueLine(std::string_view line, RegistryValue& value, std::string_view& data) {
+// A value line; remove is set for "name"=-, the format's deletion of a value.
+bool ParseValueLine(std::string_view line, RegistryValue& value, std::string_view& data, bool& remove) {
     if (line.front() == '@') {
         value.Name.clear();
         line.remove_prefix(1);
@@ -138,7 +139,8 @@ bool ParseValueLine(std::string_view line, RegistryValue& value, std::string_vie
     line = Trim(line);
     if (line.empty() || line.front() != '=') return false;
     data = Trim(line.substr(1));
-    return ParseData(data, value);
+    remove = data == "-";
+    return remove || ParseData(data, value);
 }
 
 // Whether data (already parsed) has the full form the registry editor
@@ -213,7 +215,7 @@ std::string NormalizeKeyPath(std::string_view keyPath) {
     std::string out;
     std::size_t i = 0;
     while (i < keyPath.size()) {
-        const std::size_t end = std::min(keyPath.find_first_of("\\/", i), keyPath.size());
+        const std::size_t end = std::min(keyPath.find('\\', i), keyPath.size());
         if (end > i) {
             if (!out.empty()) out += '\\';
             out.append(keyPath.substr(i, end - i));
@@ -236,6 +238,7 @@ bool RegistryStore::Parse(std::string_view text) {
     }
     bool headerSeen = false;
     std::size_t current = 0;   // 1 + index of the key the value lines belong to
+    bool inDeletedKey = false; // after [-KEY]: its value lines are skipped, as the registry editor skips them
     bool endsOpen = false;
     const auto lines = SplitLines(text, endsOpen);
     for (const auto& [line, number] : lines) {
@@ -247,28 +250,47 @@ bool RegistryStore::Parse(std::string_view text) {
         } else if (line.front() == ';') {
             continue;
         } else if (line.front() == '[') {
-            if (line.back() != ']' || line.size() < 3 || line[1] == '-') return false;
-            std::string path = NormalizeKeyPath(std::string_view(line).substr(1, line.size() - 2));
+            if (line.back() != ']' || line.size() < 3) return false;
+            // [-KEY] deletes the key with all its subkeys.
+            const bool removeKey = line[1] == '-';
+            const std::size_t from = removeKey ? 2 : 1;
+            std::string path = NormalizeKeyPath(std::string_view(line).substr(from, line.size() - 1 - from));
             if (path.empty()) return false;
             const std::size_t rootEnd = std::min(path.find('\\'), path.size());
             const std::string_view root = std::string_view(path).substr(0, rootEnd);
             if (SameText(root, kRoot) || SameText(root, "HKCU")) path = kRoot + path.substr(rootEnd);
+            current = 0;
+            inDeletedKey = removeKey;
+            if (removeKey) {
+                auto within = [&](const Key& k) {
+                    return SameText(k.Path, path) ||
+                           (k.Path.size() > path.size() && k.Path[path.size()] == '\\' && StartsWithText(k.Path, path));
+                };
+                Keys.erase(std::remove_if(Keys.begin(), Keys.end(), within), Keys.end());
+                continue;
+            }
             auto same = [&](const Key& k) { return SameText(k.Path, path); };
             auto found = std::find_if(Keys.begin(), Keys.end(), same);
             if (found == Keys.end()) found = Keys.insert(Keys.end(), Key{path, {}});
             current = static_cast<std::size_t>(found - Keys.begin()) + 1;
         } else if (line.front() == '"' || line.front() == '@') {
+            if (inDeletedKey) continue;
             RegistryValue value;
             std::string_view data;
-            if (current == 0 || !ParseValueLine(line, value, data)) return false;
+            bool removeValue = false;
+            if (current == 0 || !ParseValueLine(line, value, data, removeValue)) return false;
             // A file that stops inside its last line may have been cut off
             // while it was written or copied, and its last data cut short
             // ("dword:0001" of "dword:0001e240"). A wrong number is worse than
             // none: that line must hold its data in full as the registry
             // editor writes it, or the file is unusable.
-            if (endsOpen && number == lines.back().second && !WrittenInFull(data)) return false;
+            if (endsOpen && number == lines.back().second && !removeValue && !WrittenInFull(data)) return false;
             std::vector<RegistryValue>& values = Keys[current - 1].Values;
             auto same = [&](const RegistryValue& v) { return SameText(v.Name, value.Name); };
+            if (removeValue) {
+                values.erase(std::remove_if(values.begin(), values.end(), same), values.end());
+                continue;
+            }
             auto found = std::find_if(values.begin(), values.end(), same);
             if (found == values.end()) {
                 values.push_back(std::move(value));

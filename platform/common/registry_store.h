@@ -19,9 +19,11 @@
 // HKEY_CURRENT_USER); value names keep their case and their order in the file.
 // A second value of the same name (compared without regard to case) replaces
 // the data of the first; a key named twice collects the values of both.
-// Keys of other root keys are accepted and never found. Deletions ("[-key]",
-// "name"=-) are not supported: like any other malformed line they make the
-// whole file unusable.
+// Keys of other root keys are accepted and never found. The format's
+// deletions are honoured as the registry editor imports them: "name"=-
+// removes that value of the current key, [-key] removes the key with all
+// its subkeys (the value lines after it are skipped up to the next key);
+// a later section may make the key anew.
 #pragma once
 
 #include "platform/platform.h"
@@ -39,8 +41,9 @@ struct RegistryValue {
     std::vector<unsigned char> Data;
 };
 
-// keyPath with '\\' and '/' taken as separators, empty parts dropped, joined
-// with '\\': "Software//Machine\\" gives "Software\\Machine".
+// keyPath split at '\\', empty parts dropped (the registry ignores them
+// too), joined with '\\': "\\Software\\\\Machine\\" gives "Software\\Machine". "/" is
+// a character of a key name, as in the registry: "Line/A" is one key.
 std::string NormalizeKeyPath(std::string_view keyPath);
 
 class RegistryStore {

@@ -14,6 +14,8 @@ namespace platform {
 
 const char kPathSeparator = '/';
 
+bool IsLeadByte(char) { return false; }
+
 namespace detail {
 
 std::string NativePath(const std::string& path) {
@@ -59,7 +61,13 @@ bool StatAt(int dirFd, const char* name, FileInfo& info) {
     if (!StatOne(dirFd, name, false, info)) return false;
     if (S_ISLNK(info.Mode)) {
         FileInfo target;
-        if (StatOne(dirFd, name, true, target)) info = target;   // a dangling link describes itself
+        if (StatOne(dirFd, name, true, target)) {
+            info = target;
+        } else {
+            // A link that cannot be followed (dangling, a loop) has no
+            // content: size 0, as Windows lists it, not the length of its text.
+            info.Size = 0;
+        }
         info.IsLink = true;
     }
     return true;
@@ -232,6 +240,7 @@ bool GetFileStatus(const std::string& path, FileStatus& status) {
     status.Attributes = detail::AttributesOf(info, name);
     status.Size = S_ISDIR(info.Mode) ? 0 : info.Size;
     status.LastWriteTime = detail::WallClockTime(info.LastWrite);
+    status.HasLastWriteFields = LocalTime(info.LastWrite, status.LastWriteFields);
     return true;
 }
 

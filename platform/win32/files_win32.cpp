@@ -8,6 +8,8 @@ namespace platform {
 
 const char kPathSeparator = '\\';
 
+bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
+
 namespace detail {
 
 std::string NativePath(const std::string& path) { return path; }
@@ -151,6 +153,7 @@ bool GetFileStatus(const std::string& path, FileStatus& status) {
     status.Attributes = data.dwFileAttributes;
     status.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     status.LastWriteTime = detail::WallClockTime(data.ftLastWriteTime);
+    status.HasLastWriteFields = detail::LocalFields(data.ftLastWriteTime, status.LastWriteFields);
     return true;
 }
 

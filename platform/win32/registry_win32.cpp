@@ -16,7 +16,11 @@ RegistryKey::~RegistryKey() { Close(); }
 bool RegistryKey::Open(const std::string& keyPath) {
     Close();
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, NormalizeKeyPath(keyPath).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    // The path goes to the registry as it is ("/" is a character of a key
+    // name there), but for leading backslashes, which the registry refuses
+    // and which are accepted here as a convenience.
+    const std::size_t start = std::min(keyPath.find_first_not_of('\\'), keyPath.size());
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str() + start, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     impl_->Key = key;
     return true;

@@ -24,20 +24,28 @@ CalendarTime MakeLocalTime(const std::tm& fields) {
 
 namespace detail {
 
-CalendarTime WallClockTime(const FILETIME& time) {
+bool LocalFields(const FILETIME& time, std::tm& fields) {
     // SystemTimeToTzSpecificLocalTime applies the daylight-saving rule of the
     // date converted; FileTimeToLocalFileTime would apply today's, which puts
-    // a winter file an hour off in summer.
+    // a winter file an hour off in summer. Neither has the C runtime's limit
+    // at 1970.
     SYSTEMTIME utc, local;
-    if (!FileTimeToSystemTime(&time, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return 0;
-    if (local.wYear < 1900) return 0;
-    std::tm fields{};
+    if (!FileTimeToSystemTime(&time, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return false;
+    fields = std::tm{};
     fields.tm_year = local.wYear - 1900;
     fields.tm_mon = local.wMonth - 1;
     fields.tm_mday = local.wDay;
     fields.tm_hour = local.wHour;
     fields.tm_min = local.wMinute;
     fields.tm_sec = local.wSecond;
+    fields.tm_wday = local.wDayOfWeek;
+    fields.tm_isdst = -1;
+    return true;
+}
+
+CalendarTime WallClockTime(const FILETIME& time) {
+    std::tm fields{};
+    if (!LocalFields(time, fields) || fields.tm_year < 0) return 0;
     return MakeLocalTime(fields);
 }
 

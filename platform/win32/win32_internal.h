@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <ctime>
+
 #include "platform/common/internal.h"
 
 namespace platform::detail {
@@ -12,5 +14,10 @@ namespace platform::detail {
 // the daylight-saving flag -1. 0 when a conversion fails or the year lies
 // before 1900, kInvalidTime when mktime cannot represent it.
 CalendarTime WallClockTime(const FILETIME& time);
+
+// A file time (UTC) as local broken-down time under the time zone's rules for
+// its date, with the Win32 conversions (any year they reach, before 1970
+// too); false when a conversion fails.
+bool LocalFields(const FILETIME& time, std::tm& fields);
 
 }  // namespace platform::detail

@@ -8,6 +8,10 @@
 #include <ctime>
 #include <random>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "tests/archive/archive_test_support.h"
 #include "tests/archive/zip_inspect.h"
 #include "tests/support/test_support.h"
@@ -93,6 +97,23 @@ protected:
     platform::CalendarTime Incident = 0;
 };
 
+#ifdef _WIN32
+// Code page 932: the status text of an AddFile names the part after the last
+// separator, and the trail byte 0x5C of the katakana SO (0x83 0x5C) is none.
+// Runs in archive_tests_cp932 (wine in a Japanese locale).
+class DoubleByteCodePageBuild : public BuildArchiveTest {};
+
+TEST_F(DoubleByteCodePageBuild, AddFileStatusNamesTheWholeName) {
+    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr) GTEST_SKIP() << "runs in archive_tests_cp932";
+    ASSERT_EQ(GetACP(), 932u) << "wine did not start in the Japanese locale";
+    WriteFile(work_ / L"Logs" / L"\u30BD.log", "so");
+    settings.AddFiles = {"Logs\\\x83\x5C.log"};
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding \x83\x5C.log to archive..."}));
+    EXPECT_EQ(ArchiveEntry(Archive(), "Logs/\x83\x5C.log").empty(), false);
+}
+#endif
+
 TEST_F(BuildArchiveTest, PacksTextFilesWindowFilesAndAddFilesInOrder) {
     Log("Logs", "a.log", -600);
     Log("Logs", "b.log", -3600);   // before the window
@@ -163,7 +184,10 @@ TEST_F(BuildArchiveTest, LogStillBeingWrittenIsSelectedByItsCreationTime) {
         platform::DirectorySearch search((work_ / "Logs" / "growing.log").string());
         platform::DirEntry entry;
         ASSERT_TRUE(search.Next(entry));
-        // Wine on some host file systems reports the last-write time instead.
+        // Wine reports the change time as the creation time (on some host
+        // file systems the last-write time), so under wine this rule never
+        // runs on a real creation time: the Linux run on a file system with
+        // birth times (ext4, btrfs, xfs: statx) is what covers it.
         if (entry.CreationTime >= Incident) GTEST_SKIP() << "this file system reports no creation time";
     }
     settings.AddDirs = {"Logs,*.log,30,5,0"};

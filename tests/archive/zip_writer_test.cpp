@@ -1,5 +1,6 @@
 #include "archive/zip_writer.h"
 
+#include "archive/source_file.h"
 #include "archive/stored_name.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include "tests/archive/zip_inspect.h"
 #include "tests/support/test_support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -104,14 +107,26 @@ TEST(StoredName, FollowsTheNameRulesAndNeverLeavesTheFolder) {
         {"C:\\Logs\\a.log", "Logs/a.log"},
         {"Logs\\a.log", "Logs/a.log"},
         {"Logs/a.log", "Logs/a.log"},
-        {"\\\\server\\share\\x.txt", "server/share/x.txt"},
+        {"\\\\server\\share\\x.txt", "x.txt"},
+        {"\\\\server\\share\\Logs\\x.txt", "Logs/x.txt"},
+        {"//server/share/Logs/x.txt", "Logs/x.txt"},
+        {"\\\\?\\Z:\\Logs\\a.log", "Logs/a.log"},
+        {"\\\\.\\Z:\\Logs\\a.log", "Logs/a.log"},
+        {"\\\\?\\UNC\\server\\share\\Logs\\a.log", "Logs/a.log"},
+        {"\\\\?\\unc\\server\\share\\a.log", "a.log"},
         {"d:relative\\x.txt", "relative/x.txt"},
         {"IncidentInfo.txt", "IncidentInfo.txt"},
         {"/var/log/syslog", "var/log/syslog"},
         {"../Logs/a.log", "Logs/a.log"},
         {"..\\..\\Logs\\a.log", "Logs/a.log"},
         {"./Logs/./a.log", "Logs/a.log"},
-        {"Logs/../../etc/passwd", "Logs/etc/passwd"},
+        {"Logs/../../etc/passwd", "etc/passwd"},
+        {"L\\.\\..\\L\\b.log", "L/b.log"},
+        {"C:\\Logs\\Old\\..\\a.log", "Logs/a.log"},
+        {"a/b/c/../../d", "a/d"},
+        {"a/b/../../../x", "x"},
+        {"C:..\\x.txt", "x.txt"},
+        {"Logs/a.log/..", "Logs"},
         {"Logs//a.log", "Logs/a.log"},
         {"C:\\Logs\\", "Logs"},
         {"C:\\", ""},
@@ -121,6 +136,20 @@ TEST(StoredName, FollowsTheNameRulesAndNeverLeavesTheFolder) {
     };
     for (const auto& c : cases) EXPECT_EQ(MakeStoredName(c.source), c.stored) << c.source;
 }
+
+#ifdef _WIN32
+// Code page 932: the trail byte of the katakana SO (0x83 0x5C) is no
+// separator. Runs in archive_tests_cp932 (wine in a Japanese locale).
+TEST(DoubleByteCodePage, StoredNamesKeepTheirCharacters) {
+    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr) GTEST_SKIP() << "runs in archive_tests_cp932";
+    ASSERT_EQ(GetACP(), 932u) << "wine did not start in the Japanese locale";
+    EXPECT_EQ(MakeStoredName("C:\\Logs\\\x83\x5C\\\x83\x5C.log"), "Logs/\x83\x5C/\x83\x5C.log");
+    EXPECT_EQ(MakeStoredName("\\\\?\\C:\\\x83\x5C\\..\\a.log"), "a.log");
+    bool utf8 = true;
+    EXPECT_EQ(archive::EncodeStoredName("Logs/\x83\x5C.log", utf8), "Logs/\x83\x5C.log");
+    EXPECT_FALSE(utf8);
+}
+#endif
 
 TEST(DosTime, LocalFieldsWithTwoSecondStepsAndYearBounds) {
     std::tm t{};
@@ -136,6 +165,58 @@ TEST(DosTime, LocalFieldsWithTwoSecondStepsAndYearBounds) {
     t.tm_year = 2200 - 1900;
     EXPECT_EQ(archive::MakeDosDateTime(t) >> 25, 127u);
 }
+
+// A file last written before 1970 (local time), as on a controller without a
+// clock west of UTC, gets the 1980 DOS date like every date before 1980.
+TEST_F(ZipWriterTest, FilesFromBefore1970AreStoredWithThe1980Date) {
+    const struct {
+        const char* name;
+        std::int64_t utc;      // last-write time, seconds since 1970 UTC
+        int month, day;        // of the local date, the same in every zone at noon UTC
+    } cases[] = {
+        {"before-1970.log", -17236800, 6, 15},     // 1969-06-15 12:00 UTC
+        {"long-before.log", -946728000, 1, 1},     // 1940-01-01 12:00 UTC
+        {"after-1970.log", 15768000, 7, 2},        // 1970-07-02 12:00 UTC
+    };
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    for (const auto& c : cases) {
+        WriteFile(dir / c.name, c.name);
+        testsupport::SetLastWriteTime(dir / c.name, c.utc);
+        EXPECT_TRUE(zip.AddFile((dir / c.name).string(), 9, 0)) << c.name;
+        // The settings check's probe follows the writer.
+        archive::SourceFile source;
+        EXPECT_TRUE(archive::OpenSource((dir / c.name).string(), 0, source)) << c.name;
+        EXPECT_EQ(source.LocalWriteTime.tm_mday, c.day) << c.name;
+    }
+    zip.Close(false);
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    const auto a = ziptest::Inspect({Zip().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    ASSERT_EQ(a.Entries.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(a.Entries[i].Date, (cases[i].month << 5) | cases[i].day) << cases[i].name;
+        EXPECT_EQ(a.Entries[i].Local.Date, a.Entries[i].Date) << cases[i].name;
+    }
+}
+
+#ifndef _WIN32
+// The epoch itself lies in 1969 west of UTC.
+TEST_F(ZipWriterTest, TheEpochWestOfUtcIsStoredWithThe1980Date) {
+    testsupport::ScopedEnv zone("TZ", "America/New_York");
+    WriteFile(dir / "epoch.log", "no clock");
+    testsupport::SetLastWriteTime(dir / "epoch.log", 0);
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    ASSERT_TRUE(zip.AddFile((dir / "epoch.log").string(), 9, 0));
+    zip.Close(false);
+    const auto a = ziptest::Inspect({Zip().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    EXPECT_EQ(a.Entries[0].Date, (12 << 5) | 31);   // 1980-12-31
+    EXPECT_EQ(a.Entries[0].Time, 19 << 11);          // 19:00:00
+}
+#endif
 
 TEST_F(ZipWriterTest, PlainArchiveHoldsEntriesInOrderWithTheirHeaderFields) {
     const std::string text = LogText(200000);   // several 65,535-byte blocks
@@ -234,6 +315,36 @@ TEST_F(ZipWriterTest, NamesThatAreNotAsciiAreStoredAsUtf8WithBit11) {
     EXPECT_EQ(a.Entries[0].Local.Flags, 0x0802);
     EXPECT_EQ(a.Entries[1].Flags, 0x0002);
 }
+
+#ifdef _WIN32
+// The OEM code page has no "…": the conversion makes two of them "..", a name
+// that leads out of its folder. Such a name keeps its own characters, as
+// UTF-8 with bit 11.
+TEST_F(ZipWriterTest, NamesThatTheOemConversionMakesUnsafeKeepTheirCharacters) {
+    if (GetACP() != 1252) GTEST_SKIP() << "needs the ANSI code page 1252";
+    fs::create_directories(dir / "L");
+    WriteFile(dir.Path() / L"L" / L"\u2026\u2026", "two ellipses");
+    WriteFile(dir.Path() / L"L" / L"\u00e9t\u00e9.log", "summer");
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    const std::string folder = (dir / "L").string();
+    ASSERT_TRUE(zip.AddFile(folder + "\\\x85\x85", 9, 0));
+    ASSERT_TRUE(zip.AddFile(folder + "\\\xe9t\xe9.log", 9, 0));
+    zip.Close(false);
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    const auto a = ziptest::Inspect({Zip().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    ASSERT_EQ(a.Entries.size(), 2u);
+    EXPECT_EQ(a.Entries[0].Name, Stored(dir / "L") + "/\xE2\x80\xA6\xE2\x80\xA6");
+    EXPECT_EQ(a.Entries[0].Flags, 0x0802);
+    EXPECT_EQ(a.Entries[0].Local.Name, a.Entries[0].Name);
+    // A name the OEM code page holds is stored in it, without the flag.
+    EXPECT_EQ(a.Entries[1].Name, Stored(dir / "L") + "/\x82t\x82.log");
+    EXPECT_EQ(a.Entries[1].Flags, 0x0002);
+    EXPECT_EQ(ArchiveEntry(Zip(), Stored(dir / "L") + "/\xE2\x80\xA6\xE2\x80\xA6"), "two ellipses");
+}
+#endif
 
 TEST_F(ZipWriterTest, SourcesThatCannotBeAddedGiveFalseAndNothingElse) {
     WriteFile(dir / "ok.txt", "ok");
@@ -572,6 +683,48 @@ TEST_F(ZipWriterTest, SpannedArchiveThatFitsOneVolumeBecomesAnOrdinaryArchive) {
     const auto check = CheckArchive(Zip());
     EXPECT_TRUE(check.Ok) << check.Log;
     EXPECT_TRUE(SameBytes(ArchiveEntry(Zip(), Stored(dir / "a.log")), LogText(50000)));
+}
+
+// The end record stays in the volume of the last central-directory record:
+// Info-ZIP refuses a set whose last volume holds only the end record. Volume
+// sizes in steps of one byte put the end of the central directory at every
+// place near a volume's end.
+TEST_F(ZipWriterTest, EndRecordStaysWithTheLastCentralRecord) {
+    WriteFile(dir / "data.bin", RandomBytes(700, 5));
+    WriteFile(dir / "b.txt", "b");
+    WriteFile(dir / "c.txt", "c");
+    int joinedSets = 0;
+    for (std::uint64_t volumeSize = 300; volumeSize < 600; ++volumeSize) {
+        SCOPED_TRACE(volumeSize);
+        const fs::path zipPath = dir / ("v" + std::to_string(volumeSize) + ".zip");
+        ZipWriter zip;
+        zip.Open(zipPath.string(), true, volumeSize);
+        ASSERT_TRUE(zip.AddFile((dir / "data.bin").string(), 9, 0));
+        ASSERT_TRUE(zip.AddFile((dir / "b.txt").string(), 9, 0));
+        ASSERT_TRUE(zip.AddFile((dir / "c.txt").string(), 9, 0));
+        zip.Close(false);
+        const auto volumes = VolumeFiles(zipPath);
+        ASSERT_GT(volumes.size(), 1u);
+        const auto a = ziptest::Inspect(volumes);
+        ASSERT_TRUE(a.Ok) << a.Error;
+        ASSERT_EQ(a.Entries.size(), 3u);
+        // The last volume holds at least one central record before the end record.
+        EXPECT_GT(fs::file_size(volumes.back()), 22u);
+        EXPECT_GE(a.CountHere, 1);
+        EXPECT_EQ(a.ThisDisk, volumes.size() - 1);
+        for (const auto& v : volumes) EXPECT_LE(fs::file_size(v), volumeSize) << v;
+        // Info-ZIP joins the set where the end record did not fit behind the
+        // central directory (a few such sets: the readers are slow under wine).
+        const std::uint64_t freeBefore = volumeSize - fs::file_size(volumes[volumes.size() - 2]);
+        if (a.CountHere <= 1 && freeBefore < 22 + 130 && joinedSets < 4) {
+            TempDir joinDir;
+            const auto check = CheckArchive(JoinVolumes(joinDir, volumes));
+            EXPECT_TRUE(check.Ok) << check.Log;
+            ++joinedSets;
+        }
+        for (const auto& v : volumes) fs::remove(v);
+    }
+    EXPECT_EQ(joinedSets, 4);
 }
 
 TEST_F(ZipWriterTest, MoreThan999VolumesThrowsAndTheEntryIsRolledBack) {

@@ -13,6 +13,10 @@
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using dirinfo::FileRecord;
@@ -263,6 +267,49 @@ TEST(FileRecordListTest, MixedOrdersPlaceAsTheWalkFromTheFront) {
         EXPECT_EQ(list[i].Size, reference[i].Size) << i;
     }
 }
+
+#ifdef _WIN32
+// Under a double-byte ANSI code page a lead byte and its trail byte are one
+// character: they compare as one 16-bit value with the lead byte high, and a
+// trail byte 0x5C is no separator. Code page 932 (Japanese): A is 0x41, the
+// half-width full stop U+FF61 0xA1, the ideographic comma U+3001 0x81 0x41,
+// the katakana SO U+30BD 0x83 0x5C. The CTest entry dirinfo_tests_cp932 runs
+// this under wine in a Japanese locale; in the other runs it is skipped.
+TEST(DoubleByteCodePage, CharactersCompareAndSplitWhole) {
+    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr) GTEST_SKIP() << "runs in dirinfo_tests_cp932";
+    ASSERT_EQ(GetACP(), 932u) << "wine did not start in the Japanese locale";
+    const std::string a = "A", stop = "\xA1", comma = "\x81\x41", so = "\x83\x5C";
+
+    const struct {
+        std::string Path, BaseName, Extension;
+    } splits[] = {
+        {"C:\\Logs\\" + so + ".log", so, ".log"},
+        {"C:\\Logs\\" + so, so, ""},
+        {"C:\\" + so + "\\a.txt", "a", ".txt"},
+        {"C:\\Logs\\" + so + so + "." + so, so + so, "." + so},
+    };
+    for (const auto& c : splits) {
+        const FileRecord record = MakeRecord(c.Path);
+        EXPECT_EQ(record.GetBaseName(), c.BaseName) << c.Path;
+        EXPECT_EQ(record.GetExtension(), c.Extension) << c.Path;
+    }
+
+    // Files named with these characters, listed by the real directory search.
+    TempDir dir;
+    for (const wchar_t* name : {L"\u30BD.log", L"A.log", L"\u3001.log", L"\uFF61.log"})
+        WriteFile(dir.Path() / name, "x");
+    const std::string root = dir.Str() + kSep;
+    for (const int order : {dirinfo::SortNameAscending, dirinfo::SortNameDescending}) {
+        FileRecordList list;
+        EXPECT_EQ(dirinfo::ScanDirectory(list, root, "*.*", false, order, false), 4);
+        std::vector<std::string> expected = {root + a + ".log", root + stop + ".log", root + comma + ".log",
+                                             root + so + ".log"};
+        if (order == dirinfo::SortNameDescending) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(Paths(list), expected) << order;
+        for (const auto& record : list) EXPECT_EQ(record.GetExtension(), ".log") << record.Path;
+    }
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // ScanDirectory

@@ -137,6 +137,8 @@ TEST_F(DirectorySearchTest, ReadOnlyFile) {
 TEST_F(DirectorySearchTest, LinksAndSpecialFiles) {
     fs::create_symlink(dir / "alpha.txt", dir / "link.txt");
     fs::create_symlink(dir / "nowhere", dir / "dangling");
+    fs::create_symlink(dir / "loop-b", dir / "loop-a");
+    fs::create_symlink(dir / "loop-a", dir / "loop-b");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
 
     const auto link = Find(In("link.txt"));
@@ -146,7 +148,16 @@ TEST_F(DirectorySearchTest, LinksAndSpecialFiles) {
     EXPECT_EQ(link->LastWriteTime, kWriteTime);
     const auto dangling = Find(In("dangling"));
     ASSERT_TRUE(dangling);
-    EXPECT_EQ(dangling->Attributes, platform::kAttrReparsePoint);
+    // A link that cannot be followed has size 0, as Windows lists one.
+    for (const char* name : {"dangling", "loop-a", "loop-b"}) {
+        const auto broken = Find(In(name));
+        ASSERT_TRUE(broken) << name;
+        EXPECT_EQ(broken->Attributes, platform::kAttrReparsePoint) << name;
+        EXPECT_EQ(broken->Size, 0u) << name;
+        platform::FileStatus status;
+        ASSERT_TRUE(platform::GetFileStatus(In(name), status)) << name;
+        EXPECT_EQ(status.Size, 0u) << name;
+    }
     const auto pipe = Find(In("pipe"));
     ASSERT_TRUE(pipe);
     EXPECT_EQ(pipe->Attributes, platform::kAttrNormal);

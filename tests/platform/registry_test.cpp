@@ -80,8 +80,9 @@ TEST(RegistryStore, KeyLookup) {
     std::vector<RegistryValue> values;
     EXPECT_TRUE(store.FindKey("software\\kova\\SYSTEMINTEGRATION", values));   // keys ignore case
     EXPECT_EQ(values.size(), ExpectedSample().size());
-    EXPECT_TRUE(store.FindKey("Software/KOVA//SystemIntegration\\", values));  // both separators
+    EXPECT_TRUE(store.FindKey("\\Software\\KOVA\\\\SystemIntegration\\", values));  // empty parts
     EXPECT_EQ(values.size(), ExpectedSample().size());
+    EXPECT_FALSE(store.FindKey("Software/KOVA/SystemIntegration", values));     // "/" is part of a name
     EXPECT_TRUE(store.FindKey("Software\\KOVA", values));                      // a parent exists, empty
     EXPECT_TRUE(values.empty());
     EXPECT_TRUE(store.FindKey("", values));                                    // HKEY_CURRENT_USER itself
@@ -147,8 +148,8 @@ TEST(RegistryStore, MalformedFileOpensNoKey) {
         {"unknown line", std::string(kHeader) + good + "A=1\n", 5},
         {"key without bracket", std::string(kHeader) + good + "[HKCU\\Other\n", 5},
         {"empty key", std::string(kHeader) + good + "[]\n", 5},
-        {"deleted key", std::string(kHeader) + good + "[-HKCU\\Other]\n", 5},
-        {"deleted value", std::string(kHeader) + good + "\"A\"=-\n", 5},
+        {"empty deleted key", std::string(kHeader) + good + "[-]\n", 5},
+        {"deletion with more", std::string(kHeader) + good + "\"A\"=-1\n", 5},
         {"unterminated name", std::string(kHeader) + good + "\"A=dword:1\n", 5},
         {"missing =", std::string(kHeader) + good + "\"A\" dword:1\n", 5},
         {"unknown escape", std::string(kHeader) + good + "\"A\"=\"C:\\Data\"\n", 5},
@@ -202,10 +203,60 @@ TEST(RegistryStore, EnumerationFollowsRegEnumValue) {
 
 TEST(RegistryStore, NormalizeKeyPath) {
     EXPECT_EQ(platform::NormalizeKeyPath("Software\\Machine"), "Software\\Machine");
-    EXPECT_EQ(platform::NormalizeKeyPath("Software/Machine"), "Software\\Machine");
+    EXPECT_EQ(platform::NormalizeKeyPath("Software/Machine"), "Software/Machine");
     EXPECT_EQ(platform::NormalizeKeyPath("\\Software\\\\Machine\\"), "Software\\Machine");
     EXPECT_EQ(platform::NormalizeKeyPath(""), "");
-    EXPECT_EQ(platform::NormalizeKeyPath("\\/"), "");
+    EXPECT_EQ(platform::NormalizeKeyPath("\\\\"), "");
+    EXPECT_EQ(platform::NormalizeKeyPath("\\/"), "/");
+}
+
+// "/" is a character of a key name, as in the registry: Line/A is one key.
+TEST(RegistryStore, SlashIsPartOfAKeyName) {
+    RegistryStore store;
+    ASSERT_TRUE(store.Parse(std::string(kHeader) +
+                            "[HKEY_CURRENT_USER\\Software\\KOVA\\Line/A\\SystemIntegration]\n\"SerialNumber\"=dword:7\n"
+                            "[HKEY_CURRENT_USER\\Software\\KOVA\\Line\\B\\SystemIntegration]\n\"SerialNumber\"=dword:8\n"));
+    std::vector<RegistryValue> values;
+    ASSERT_TRUE(store.FindKey("Software\\KOVA\\Line/A\\SystemIntegration", values));
+    ExpectValues(values, {{"SerialNumber", platform::kRegDword, {7, 0, 0, 0}}});
+    EXPECT_FALSE(store.FindKey("Software\\KOVA\\Line\\A\\SystemIntegration", values));
+    EXPECT_FALSE(store.FindKey("Software\\KOVA\\Line/B\\SystemIntegration", values));
+    EXPECT_TRUE(store.FindKey("Software\\KOVA\\Line\\B\\SystemIntegration", values));
+}
+
+// The format's deletions, as the registry editor imports them: "name"=-
+// removes the value, [-KEY] the key with its subkeys; the rest of the file
+// is read as usual.
+TEST(RegistryStore, DeletionsRemoveValuesAndKeys) {
+    RegistryStore store;
+    ASSERT_TRUE(store.Parse(std::string(kHeader) +
+                            "[HKCU\\Software\\M\\SystemIntegration]\n"
+                            "\"SerialNumber\"=dword:1\n"
+                            "\"PrintCounter\"=dword:2\n"
+                            "@=\"default\"\n"
+                            "\"printcounter\" = -\n"
+                            "@=-\n"
+                            "\"NeverThere\"=-\n"
+                            "\"MeterCounter\"=dword:3\n"
+                            "[HKCU\\Software\\Gone]\n\"A\"=dword:1\n"
+                            "[HKCU\\Software\\Gone\\Sub]\n\"B\"=dword:2\n"
+                            "[HKCU\\Software\\GoneToo]\n\"C\"=dword:3\n"
+                            "[-HKCU\\Software\\gone]\n"
+                            "[-HKEY_CURRENT_USER\\Software\\NeverThere]\n"
+                            "[HKCU\\Software\\Later]\n\"D\"=dword:4\n"
+                            "[-HKCU\\Software\\Later]\n"
+                            "[HKCU\\Software\\Later]\n\"E\"=dword:5\n"))
+        << "line " << store.ErrorLine();
+    std::vector<RegistryValue> values;
+    ASSERT_TRUE(store.FindKey("Software\\M\\SystemIntegration", values));
+    ExpectValues(values, {{"SerialNumber", platform::kRegDword, {1, 0, 0, 0}},
+                          {"MeterCounter", platform::kRegDword, {3, 0, 0, 0}}});
+    EXPECT_FALSE(store.FindKey("Software\\Gone", values));
+    EXPECT_FALSE(store.FindKey("Software\\Gone\\Sub", values));
+    ASSERT_TRUE(store.FindKey("Software\\GoneToo", values));
+    ExpectValues(values, {{"C", platform::kRegDword, {3, 0, 0, 0}}});
+    ASSERT_TRUE(store.FindKey("Software\\Later", values));
+    ExpectValues(values, {{"E", platform::kRegDword, {5, 0, 0, 0}}});
 }
 
 // Reads all values of an open key as the incident file does.
@@ -254,8 +305,10 @@ TEST(RegistryKey, ReadsTheRegistryFile) {
     EXPECT_FALSE(key.Open("Software\\KOVA\\SystemIntegration"));   // no file yet
 
     testsupport::WriteFile(file, kSample);
-    ASSERT_TRUE(key.Open("Software/KOVA\\SystemIntegration"));
+    ASSERT_TRUE(key.Open("\\Software\\KOVA\\SystemIntegration"));   // a leading "\\" is accepted
     ExpectValues(ReadAll(key), ExpectedSample());
+    EXPECT_FALSE(key.Open("Software/KOVA/SystemIntegration"));
+    ASSERT_TRUE(key.Open("Software\\KOVA\\SystemIntegration"));
     std::string name;
     std::uint32_t type = 0;
     Bytes data;
@@ -308,7 +361,7 @@ TEST(RegistryKey, ReadsTheRegistry) {
     RegCloseKey(created);
 
     platform::RegistryKey key;
-    ASSERT_TRUE(key.Open("Software/CasewrightTests\\SystemIntegration"));
+    ASSERT_TRUE(key.Open("\\Software\\CasewrightTests\\SystemIntegration"));   // a leading "\\" is accepted
     // The order of values is the registry's own (wine sorts them by name).
     auto byName = [](std::vector<RegistryValue> v) {
         std::sort(v.begin(), v.end(), [](const auto& x, const auto& y) { return x.Name < y.Name; });
@@ -328,6 +381,22 @@ TEST(RegistryKey, ReadsTheRegistry) {
     EXPECT_EQ(key.EnumValue(3, 100, 100, name, type, data), platform::RegResult::NoMoreItems);
     key.Close();
     EXPECT_FALSE(key.Open("Software\\CasewrightTests\\Missing"));
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CasewrightTests");
+}
+
+// "/" is a character of a key name: Line/A is one key below CasewrightTests.
+TEST(RegistryKey, SlashIsPartOfAKeyName) {
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\CasewrightTests\\Line/A\\SystemIntegration", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    const DWORD serial = 7;
+    RegSetValueExA(created, "SerialNumber", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&serial), sizeof serial);
+    RegCloseKey(created);
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.Open("Software\\CasewrightTests\\Line/A\\SystemIntegration"));
+    ExpectValues(ReadAll(key), {{"SerialNumber", platform::kRegDword, {7, 0, 0, 0}}});
+    EXPECT_FALSE(key.Open("Software\\CasewrightTests\\Line\\A\\SystemIntegration"));
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\CasewrightTests");
 }
 

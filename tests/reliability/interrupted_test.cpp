@@ -115,7 +115,14 @@ TEST_F(Interrupted, EndedAtEveryStage) {
         RunningProgram program(site_.Path(), args);
         ASSERT_TRUE(program.WaitForLine(c.Stage));
         program.Signal(c.Signal);
-        program.Wait();
+        const int status = program.Wait();
+        if (c.Split && WIFEXITED(status)) {
+            // The signal came after the run had ended: its report is whole,
+            // and the file under the report's name is then the last of its
+            // volumes, which is an archive only together with the others.
+            for (const auto& zip : FilesEndingWith(site_ / "Reports", ".zip")) fs::remove(zip);
+            continue;
+        }
         for (const auto& zip : ExpectOnlyValidArchives(site_ / "Reports")) fs::remove(zip);
     }
 

@@ -142,7 +142,17 @@ TEST_F(TwoInstances, TwoProgramsStartedTogether) {
         const ProgramRun b = two.get();
         for (const ProgramRun* run : {&a, &b}) {
             EXPECT_TRUE(run->Status == 0 || run->Status == 1) << run->Err;
-            EXPECT_EQ(run->Out.substr(run->Out.size() - 6), "Ready\n");
+            // "Ready" ends the status texts; a report made is named after it.
+            const std::size_t ready = run->Out.rfind("Ready\n");
+            ASSERT_NE(ready, std::string::npos) << run->Out;
+            const std::string after = run->Out.substr(ready + 6);
+            if (run->Status == 0) {
+                ASSERT_EQ(after.rfind("Archive: ", 0), 0u) << run->Out;
+                EXPECT_EQ(after.find('\n'), after.size() - 1) << run->Out;
+                EXPECT_TRUE(fs::exists(after.substr(9, after.size() - 10))) << after;
+            } else {
+                EXPECT_EQ(after, "") << run->Out;
+            }
             if (run->Status == 1) {
                 EXPECT_NE(run->Err.find("Another incident report is being created"), std::string::npos);
             }

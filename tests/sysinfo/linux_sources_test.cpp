@@ -107,6 +107,47 @@ TEST(MountInfo, DrivesAndTheirTypes)
                       }));
 }
 
+// A bind mount shows a volume that is already listed: each volume counts
+// once, under its first mount point in mount order. A mount point keeps the
+// bytes it has (a line feed too); the file that prints it takes care of them.
+TEST(MountInfo, EachVolumeOnceUnderItsFirstMountPoint)
+{
+    const std::string text =
+        "28 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+        "29 28 8:2 / /srv/data rw,relatime - ext4 /dev/sda2 rw\n"
+        "30 28 8:2 /logs /var/log/machine rw,relatime - ext4 /dev/sda2 rw\n"
+        "31 28 8:1 /home /home rw,relatime - ext4 /dev/sda1 rw\n"
+        "32 28 8:2 / /a-bind rw,relatime - ext4 /dev/sda2 rw\n"
+        "33 28 0:45 /@ /mnt/pool rw - btrfs /dev/nvme0n1p2 rw\n"
+        "34 28 0:45 /@home /mnt/pool-home rw - btrfs /dev/nvme0n1p2 rw\n"
+        "35 28 0:40 / /mnt/nfs rw - nfs4 server:/export rw\n"
+        "36 28 0:40 /sub /mnt/nfs-sub rw - nfs4 server:/export/sub rw\n"
+        "37 28 8:3 / /mnt/new\\012Name:\\040C:\\134 rw - ext4 /dev/sda3 rw\n"
+        "38 28 8:4 / /mnt/over rw - ext4 /dev/sda4 rw\n"
+        "39 38 8:5 / /mnt/over rw - ext4 /dev/sda5 rw\n"
+        "40 28 8:4 / /mnt/under-again rw - ext4 /dev/sda4 rw\n";
+    MountProbe probe;
+    probe.IsDirectory = [](const std::string&) { return true; };
+    probe.BlockDevice = [](const std::string& path, unsigned& major, unsigned& minor) {
+        major = 259;
+        minor = 2;
+        return path == "/dev/nvme0n1p2";
+    };
+    const std::vector<MountedDrive> drives = DrivesFromMountInfo(text, probe);
+    std::vector<std::string> listed;
+    for (const MountedDrive& drive : drives)
+        listed.push_back(drive.MountPoint + "|" + std::to_string(drive.Type));
+    EXPECT_EQ(listed, (std::vector<std::string>{
+                          "/|3",
+                          "/mnt/new\nName: C:\\|3",
+                          "/mnt/nfs|4",
+                          "/mnt/over|3",
+                          "/mnt/pool|3",
+                          "/mnt/under-again|3",
+                          "/srv/data|3",
+                      }));
+}
+
 TEST(MountInfo, RootOfAContainer)
 {
     const std::string text =

@@ -260,6 +260,20 @@ TEST(SysInfoFile, NulCutAndEmptyTexts)
     EXPECT_EQ(lines[60], "Name:  Type: Fixed drive Total: 1.00 KB Free: 1.00 KB");
 }
 
+// A Linux mount point may hold a line feed (\012 in mountinfo): it must not
+// start a line of its own that reads like another drive.
+TEST(SysInfoFile, ControlCharactersInARootAreShownAsQuestionMarks)
+{
+    FakeSystem system = PentiumThree();
+    FakeDrive odd = FakeDrives::Letter('C', kDriveFixed, 1024, 1024);
+    odd.Root = "/mnt/x\nName: /forged Type: Fixed drive\t\x7f";
+    odd.LetterIndex = -1;
+    system.Drives->Drives = {odd};
+    const std::vector<std::string> lines = SplitCrLf(WriteAndRead(system));
+    ASSERT_EQ(lines.size(), 61u);
+    EXPECT_EQ(lines[60], "Name: /mnt/x?Name: /forged Type: Fixed drive?? Type: Fixed drive Total: 1.00 KB Free: 1.00 KB");
+}
+
 TEST(SysInfoFile, FileExistsEmptyWhileCollectingAndIsReplaced)
 {
     TempDir dir;

@@ -81,11 +81,22 @@ inline const IniCase kIniCases[] = {
     // NUL bytes, long lines, binary garbage
     {"nulbytes.ini", "Nul", "Value", "", "ab"},
     {"nulbytes.ini", "Nul", "Key", "", "nul in key"},
+    {"nulbytes.ini", "Nul", "Leading", "Default", ""},
+    {"nulbytes.ini", "Nul", "Quoted", "", "\"ab"},
     {"long.ini", "Long", "Value255", "", std::string(255, 'v')},
     {"long.ini", "Long", "Value300", "", std::string(255, 'x')},
     {"long.ini", "Long", "Quoted300", "", std::string(255, 'q')},
     {"long.ini", "Long", "After", "", "still read"},
     {"garbage.ini", "Good", "key", "", "after garbage"},
+
+    // keyline.ini: a line that is only the key's name (no "=") is the key's
+    // first line, with no value: the default, whatever lines follow
+    {"keyline.ini", "NoEquals", "AddFile2", "Default", "Default"},
+    {"keyline.ini", "NoEquals", "AddFile2", "", ""},
+    {"keyline.ini", "NoEquals", "AddFile3", "Default", "Default"},
+    {"keyline.ini", "NoEquals", "AddFile4", "Default", "h.txt"},
+    {"keyline.ini", "NoEquals", "AddFile5", "Default", "Default"},
+    {"keyline.ini", "NoEquals", "AddFile6", "Default", "j.txt"},
 };
 
 }  // namespace inicases
