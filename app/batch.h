@@ -9,7 +9,6 @@
 
 struct BatchOptions {
     bool Batch = false;
-    bool Check = false;            // --check: the settings check, no report
     bool Help = false;
     bool Version = false;
     bool Split = false;
