@@ -33,7 +33,10 @@ public:
     }
     void ShowMessage(const std::string& text, MessageIcon icon) override {
         std::lock_guard<std::mutex> lock(Mutex);
-        Err << (icon == MessageIcon::Error ? "casewright: error: " : "casewright: ") << text << std::endl;
+        const char* prefix = icon == MessageIcon::Error         ? "casewright: error: "
+                             : icon == MessageIcon::Exclamation ? "casewright: warning: "
+                                                                : "casewright: ";
+        Err << prefix << text << std::endl;
     }
     const IncidentData* GetIncidentData() override { return &Incident; }
 

@@ -7,6 +7,7 @@
 
 #include "archive/archive_plan.h"
 #include "archive/build_archive.h"
+#include "archive/parallel_deflate.h"
 #include "incident/incident_info.h"
 #include "job/casewright_doc.h"
 #include "platform/platform.h"
@@ -118,6 +119,9 @@ private:
         Out << "ReportsDir=" << Settings.ReportsDir << "\n";
         Out << "SystemIntegrationRegistryPath=" << Settings.SystemIntegrationRegistryPath << "\n";
         Out << "AutoCloseAfterReportCompletion=" << Settings.AutoCloseAfterReportCompletion << "\n";
+        const unsigned threads = archive::CompressionThreadsFor(Settings.CompressionThreads);
+        Out << "CompressionThreads=" << Settings.CompressionThreads << "\n";
+        Out << "    " << threads << (threads == 1 ? " thread compresses" : " threads compress") << " the archive\n";
         // Further keys of the settings are printed here, in the order the
         // settings hold them.
     }

@@ -13,11 +13,10 @@ namespace {
 constexpr std::uint64_t kVolumeSize = 1440000;
 constexpr int kLevel = 9;
 
-const char* const kInfoFiles[] = {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
-
 const char* const kCreateFailed = "Create of incident report ZIP file failed";
 const char* const kAddFailed = "Adding files to incident report ZIP file failed";
 const char* const kFinishFailed = "Finishing incident report ZIP file failed";
+const char* const kNotStored = " files could not be added to the incident report ZIP file";
 
 class Reporter {
 public:
@@ -38,22 +37,28 @@ private:
     IReportFrontEnd* frontEnd_;
 };
 
-void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentData& incident, Reporter& report) {
-    report.Status("Adding info text files to archive...");
-    for (const char* name : kInfoFiles) zip.AddFile(name, kLevel, 0);
+void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentData& incident,
+                 const std::vector<std::string>& textFiles, Reporter& report) {
+    // Everything is queued in order and written at the end; each status text
+    // and message comes at its entry's turn, while the entries before it may
+    // still be compressed.
+    zip.QueueCall([&report] { report.Status("Adding info text files to archive..."); });
+    for (const std::string& name : textFiles) zip.QueueFile(name, kLevel, 0);
 
     const ArchivePlan plan = MakeArchivePlan(settings, incident);
     for (const PlanSection& section : plan.Sections) {
         if (section.Refused) {
-            report.Message(SyntaxMessage(section.Text), MessageIcon::None);
+            zip.QueueCall([&report, text = section.Text] { report.Message(SyntaxMessage(text), MessageIcon::None); });
             continue;
         }
         for (const PlannedFile& file : section.Files) {
             if (!file.Packed()) continue;
-            report.Status("Adding " + file.Name + " to archive...");
-            zip.AddFile(file.SourcePath, kLevel, file.StartOffset);
+            zip.QueueFile(file.SourcePath, kLevel, file.StartOffset, [&report, name = file.Name] {
+                report.Status("Adding " + name + " to archive...");
+            });
         }
     }
+    zip.WriteQueued();
 }
 
 }  // namespace
@@ -83,16 +88,17 @@ std::vector<std::string> ReportFiles(const std::string& archivePath) {
 }
 
 bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, bool splitArchive,
-                  const std::string& archiveName, IReportFrontEnd* frontEnd) {
+                  const std::string& archiveName, IReportFrontEnd* frontEnd, const JobFiles& job) {
     if (incident == nullptr) return false;
     Reporter report(frontEnd);
     bool failed = false;
     try {
         ZipWriter zip;
+        zip.SetCompressionThreads(settings.CompressionThreads);
         const std::string archivePath = MakeArchivePath(settings.ReportsDir, archiveName);
         bool created = false;
         try {
-            zip.Open(archivePath, splitArchive, kVolumeSize);
+            zip.Open(archivePath, splitArchive, kVolumeSize, job.Reservation);
             created = true;
         } catch (...) {
             failed = true;
@@ -102,13 +108,18 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
         } else {
             bool addFailed = false;
             try {
-                AddAllFiles(zip, settings, *incident, report);
+                AddAllFiles(zip, settings, *incident, job.TextFiles, report);
             } catch (...) {
                 addFailed = true;
             }
             if (addFailed) {
                 failed = true;
                 report.Message(kAddFailed, MessageIcon::Error);
+            }
+            // Nothing is left out without a word: told once, after the adding.
+            if (zip.NotStoredCount() > 0) {
+                failed = true;
+                report.Message(std::to_string(zip.NotStoredCount()) + kNotStored, MessageIcon::Exclamation);
             }
         }
         bool finishFailed = false;

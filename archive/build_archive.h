@@ -5,16 +5,28 @@
 #include <vector>
 
 #include "job/report_types.h"
+#include "platform/platform.h"
 
 namespace archive {
 
-// Creates the archive in settings.ReportsDir: the three report text files of
-// the working directory, the AddDirs files of the time window around the
+// What the report job hands the archive stage besides the settings.
+struct JobFiles {
+    // The report text files of the working directory that this run wrote,
+    // in the order they are packed.
+    std::vector<std::string> TextFiles{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
+    // The archive name's reservation (the archive path + ".part"), taken over
+    // by the writer; null when there is none.
+    platform::HeldFile* Reservation = nullptr;
+};
+
+// Creates the archive in settings.ReportsDir: the report text files of the
+// working directory, the AddDirs files of the time window around the
 // incident and the AddFiles. Status texts and messages go to frontEnd (may be
 // null). incident is the form's input, null when there is no form (then
-// nothing is done). Returns true when creating, adding or finishing failed.
+// nothing is done). Returns true when creating, adding or finishing failed,
+// or when files could not be stored (the operator is told how many).
 bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, bool splitArchive,
-                  const std::string& archiveName, IReportFrontEnd* frontEnd);
+                  const std::string& archiveName, IReportFrontEnd* frontEnd, const JobFiles& job = JobFiles());
 
 // Where BuildArchive creates the archive archiveName: in reportsDir, or in
 // the working directory when reportsDir is empty.

@@ -1,5 +1,6 @@
 #include "archive/zip_writer.h"
 
+#include "archive/parallel_deflate.h"
 #include "archive/stored_name.h"
 
 #include <zlib.h>
@@ -105,6 +106,7 @@ std::uint32_t MakeDosDateTime(const std::tm& local) {
 ZipWriter::ZipWriter() = default;
 
 ZipWriter::~ZipWriter() {
+    DropQueue();
     if (open_) Discard();
 }
 
@@ -123,7 +125,7 @@ std::string ZipWriter::FinalPath() const { return spanned_ ? base_ + ".zip" : pa
 
 std::string ZipWriter::WritingPath() const { return spanned_ ? VolumePath(volume_) : path_ + kPartSuffix; }
 
-void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volumeSize) {
+void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volumeSize, platform::HeldFile* reservation) {
     if (open_) throw ZipException("archive already open");
     // A path without a file name names a directory (or nothing), never an archive.
     if (path.empty() || platform::IsPathSeparator(path.back())) throw FileException("cannot create archive", path);
@@ -140,20 +142,33 @@ void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volume
     volume_ = 0;
     used_ = 0;
     entries_.clear();
+    notStored_ = 0;
     broken_ = false;
+    buffer_.clear();
 
     // A plain archive is written under a name of its own and gets its name
     // only once it is complete, as a spanned one gets its ".zip" only with
     // its last volume: a report cut short (a full disk, a killed program, a
-    // power cut) never leaves a broken file under a report's name.
+    // power cut) never leaves a broken file under a report's name. That name
+    // is held while the archive is written, so that another instance's
+    // clean-up of unfinished files leaves it alone.
+    const std::string partPath = path + kPartSuffix;
+    if (reservation != nullptr && reservation->IsHeld() && reservation->Path() == partPath)
+        reservation_.Swap(*reservation);
+    else if (!reservation_.Create(partPath))
+        throw FileException("cannot create archive", partPath);
     const std::string target = WritingPath();
-    if (!file_.Create(target)) throw FileException("cannot create archive", target);
+    if (!(spanned_ ? file_.Create(target) : file_.OpenExisting(target))) {
+        reservation_.Remove();
+        throw FileException("cannot create archive", target);
+    }
     open_ = true;
     if (spanned_) {
         try {
             Bytes b;
             b.U32(kDescriptorSignature);
             WriteHeader(b.Get());
+            FlushPending();
         } catch (...) {
             Discard();
             throw;
@@ -187,21 +202,37 @@ void ZipWriter::WriteData(const void* data, std::size_t size) {
 }
 
 void ZipWriter::RawWrite(const void* data, std::size_t size) {
-    if (!file_.IsOpen() || !file_.Write(data, size)) throw FileException("cannot write archive", WritingPath());
+    // Small entries go to the file in one write each; large ones in writes of about kFlushSize.
+    constexpr std::size_t kFlushSize = 1u << 20;
+    if (!file_.IsOpen()) throw FileException("cannot write archive", WritingPath());
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    buffer_.insert(buffer_.end(), p, p + size);
     used_ += size;
+    if (buffer_.size() >= kFlushSize) FlushPending();
+}
+
+void ZipWriter::FlushPending() {
+    if (buffer_.empty()) return;
+    const bool ok = file_.IsOpen() && file_.Write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (!ok) throw FileException("cannot write archive", WritingPath());
 }
 
 void ZipWriter::NextVolume() {
     if (volume_ + 1 >= kMaxVolumes) throw ZipException("archive needs more than 999 volumes");
+    FlushPending();
     if (!file_.Close()) throw FileException("cannot write archive", VolumePath(volume_));
+    // Counted only once created: a file already under the next volume's name
+    // is not this archive's and is never removed with it.
+    if (!file_.Create(VolumePath(volume_ + 1))) throw FileException("cannot create volume", VolumePath(volume_ + 1));
     ++volume_;
     used_ = 0;
-    if (!file_.Create(VolumePath(volume_))) throw FileException("cannot create volume", VolumePath(volume_));
 }
 
 void ZipWriter::Rollback(const Position& to) {
     // The file is opened anew: the handle that saw the failed write keeps
     // reporting it, although everything before the entry is intact.
+    buffer_.clear();
     if (file_.IsOpen()) file_.Close();
     for (std::uint32_t v = volume_; v > to.Volume; --v) platform::DeleteFile(VolumePath(v));
     volume_ = to.Volume;
@@ -242,43 +273,229 @@ std::uint64_t ZipWriter::ResolveStartOffset(platform::InputFile& in, const std::
     return static_cast<std::uint64_t>(offset);
 }
 
+void ZipWriter::SetCompressionThreads(std::int32_t threads) { threads_ = CompressionThreadsFor(threads); }
+
+DeflatePool& ZipWriter::Pool() {
+    if (threads_ == 0) threads_ = CompressionThreadsFor(0);
+    if (!pool_ || (pool_->RequestedThreads() != threads_ && pool_->Idle())) {
+        // A new count takes effect once no block of the old pool is out.
+        pool_.reset();
+        pool_ = std::make_unique<DeflatePool>(threads_);
+    }
+    return *pool_;
+}
+
 bool ZipWriter::AddFile(const std::string& sourcePath, int level, std::int32_t startOffset) {
-    if (!open_ || broken_ || entries_.size() >= kMaxEntries) return false;
-    std::string stored = MakeStoredName(sourcePath);
-    if (stored.empty()) return false;
-    platform::FileStatus status;
-    if (!platform::GetFileStatus(sourcePath, status)) return false;
-    // The local fields come from the system's conversion, not from the
-    // calendar time, which cannot hold dates before 1970 on Windows.
-    if (!status.HasLastWriteFields) return false;
-    const bool isDirectory = (status.Attributes & platform::kAttrDirectory) != 0;
-    if (isDirectory) stored += '/';
-    if (level < 0 || level > 9) level = Z_DEFAULT_COMPRESSION;
+    if (!queue_.empty()) WriteQueued();
+    QueueFile(sourcePath, level, startOffset);
+    return WriteQueued() == 1;
+}
 
-    Entry e;
-    bool utf8 = false;
-    e.Name = EncodeStoredName(stored, utf8);
-    if (e.Name.empty() || e.Name.size() > kMax16) return false;
-    e.Flags = static_cast<std::uint16_t>(LevelFlags(level) | (spanned_ ? kFlagDescriptor : 0) | (utf8 ? kFlagUtf8 : 0));
-    e.Method = isDirectory ? kMethodStored : kMethodDeflate;
-    e.DosDateTime = MakeDosDateTime(status.LastWriteFields);
-    e.ExternalAttributes = status.Attributes;
+void ZipWriter::QueueFile(const std::string& sourcePath, int level, std::int32_t startOffset,
+                          std::function<void()> onTurn) {
+    Pending p;
+    p.SourcePath = sourcePath;
+    p.Level = level;
+    p.StartOffset = startOffset;
+    p.OnTurn = std::move(onTurn);
+    queue_.push_back(std::move(p));
+    KeepQueueShort();
+}
 
-    platform::InputFile in;
-    if (!isDirectory && !in.Open(sourcePath, platform::ShareMode::Any)) return false;
-    const std::uint64_t offset = isDirectory ? 0 : ResolveStartOffset(in, sourcePath, startOffset);
-    const std::uint64_t contentSize = status.Size > offset ? status.Size - offset : 0;
+void ZipWriter::QueueCall(std::function<void()> call) {
+    Pending p;
+    p.IsCall = true;
+    p.OnTurn = std::move(call);
+    queue_.push_back(std::move(p));
+    KeepQueueShort();
+}
 
+void ZipWriter::KeepQueueShort() {
+    if (queue_.size() > kMaxQueued) WriteQueued(kMaxQueued / 2);
+}
+
+std::size_t ZipWriter::WriteQueued() { return WriteQueued(0); }
+
+std::size_t ZipWriter::WriteQueued(std::size_t leave) {
+    std::size_t added = 0;
+    try {
+        while (queue_.size() > leave) {
+            Pending& p = queue_.front();
+            while (p.State == Pending::Kind::Queued && p.Error == nullptr) Fill();
+            if (WritePending(p)) ++added;
+            DropBlocks(p);
+            queue_.pop_front();
+            if (readNext_ > 0) --readNext_;
+        }
+    } catch (...) {
+        DropQueue();
+        throw;
+    }
+    return added;
+}
+
+void ZipWriter::DropBlocks(Pending& p) {
+    for (DeflateBlock* b : p.Blocks) pool_->GiveBack(b);   // blocks come from the pool only
+    p.Blocks.clear();
+    if (p.In) p.In->Close();
+    p.AllRead = true;
+}
+
+void ZipWriter::DropQueue() {
+    for (Pending& p : queue_) DropBlocks(p);
+    queue_.clear();
+    readNext_ = 0;
+}
+
+void ZipWriter::Fill() {
+    // How far the reading may run ahead in entries; the blocks in flight are
+    // bounded by the pool.
+    constexpr std::size_t kMaxAhead = 1024;
+    while (readNext_ < queue_.size() && readNext_ < kMaxAhead) {
+        Pending& p = queue_[readNext_];
+        if (p.State == Pending::Kind::Queued && p.Error == nullptr) OpenPending(p);
+        // Nothing is read past an entry that fails: the writing stops there.
+        if (p.Error != nullptr) return;
+        if (p.AllRead) {
+            ++readNext_;
+            continue;
+        }
+        DeflateBlock* block = Pool().TryTake();
+        if (block == nullptr) return;
+        if (!ReadBlock(*p.In, p.ContentSize, p.ReadSoFar, tail_, *block)) {
+            pool_->GiveBack(block);
+            p.Error = std::make_exception_ptr(FileException("cannot read", p.SourcePath));
+            p.AllRead = true;
+            return;
+        }
+        pool_->Submit(block);
+        p.Blocks.push_back(block);
+        if (block->Last) p.AllRead = true;
+    }
+}
+
+void ZipWriter::OpenPending(Pending& p) {
+    p.AllRead = true;
+    try {
+        if (p.OnTurn) p.OnTurn();
+    } catch (...) {
+        p.Error = std::current_exception();
+        return;
+    }
+    if (p.IsCall) {
+        p.State = Pending::Kind::Call;
+        return;
+    }
+    p.State = Pending::Kind::Skipped;
+    try {
+        if (!open_ || broken_) return;
+        std::string stored = MakeStoredName(p.SourcePath);
+        platform::FileStatus status;
+        if (!platform::GetFileStatus(p.SourcePath, status)) return;
+        if (stored.empty()) {
+            p.NotStored = true;
+            return;
+        }
+        // The local fields come from the system's conversion, not from the
+        // calendar time, which cannot hold dates before 1970 on Windows.
+        if (!status.HasLastWriteFields) return;
+        const bool isDirectory = (status.Attributes & platform::kAttrDirectory) != 0;
+        if (isDirectory) stored += '/';
+        if (p.Level < 0 || p.Level > 9) p.Level = Z_DEFAULT_COMPRESSION;
+
+        Entry& e = p.E;
+        bool utf8 = false;
+        e.Name = EncodeStoredName(stored, utf8);
+        if (e.Name.empty() || e.Name.size() > kMax16) {
+            p.NotStored = true;
+            return;
+        }
+        e.Flags = static_cast<std::uint16_t>(LevelFlags(p.Level) | (spanned_ ? kFlagDescriptor : 0) |
+                                             (utf8 ? kFlagUtf8 : 0));
+        e.Method = isDirectory ? kMethodStored : kMethodDeflate;
+        e.DosDateTime = MakeDosDateTime(status.LastWriteFields);
+        e.ExternalAttributes = status.Attributes;
+        if (isDirectory) {
+            p.State = Pending::Kind::Directory;
+            return;
+        }
+        p.In = std::make_unique<platform::InputFile>();
+        if (!p.In->Open(p.SourcePath, platform::ShareMode::Any)) {
+            p.In.reset();
+            return;
+        }
+        p.Offset = ResolveStartOffset(*p.In, p.SourcePath, p.StartOffset);
+        p.ContentSize = status.Size > p.Offset ? status.Size - p.Offset : 0;
+        p.State = Pending::Kind::File;
+        p.AllRead = false;
+        tail_.clear();
+    } catch (...) {
+        p.Error = std::current_exception();
+        p.AllRead = true;
+    }
+}
+
+bool ZipWriter::ReadBlock(platform::InputFile& in, std::uint64_t contentSize, std::uint64_t& readSoFar,
+                          std::vector<std::uint8_t>& tail, DeflateBlock& block) {
+    // The entry takes the bytes the file had when it was opened: a file
+    // written faster than it is packed (or the archive itself, when a
+    // pattern matches it) cannot make it endless. That holds for a size of 0
+    // as well: a pseudo-file that reports no size (/proc/kmsg would never
+    // end) gives an empty entry. A block is filled in full unless the
+    // content ends in it, so the cuts depend on the content alone.
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateBlockSize, contentSize - readSoFar));
+    block.DictionarySize = tail.size();
+    block.Input.resize(tail.size() + want);
+    std::copy(tail.begin(), tail.end(), block.Input.begin());
+    std::size_t got = 0;
+    while (got < want) {
+        const long long n = in.Read(block.Input.data() + tail.size() + got, want - got);
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    block.Input.resize(tail.size() + got);
+    readSoFar += got;
+    block.Last = got < kDeflateBlockSize || readSoFar >= contentSize;
+    const std::size_t keep = std::min(block.Input.size(), kDeflateDictionarySize);
+    tail.assign(block.Input.end() - static_cast<std::ptrdiff_t>(keep), block.Input.end());
+    return true;
+}
+
+bool ZipWriter::WritePending(Pending& p) {
+    if (p.Error != nullptr) std::rethrow_exception(p.Error);
+    switch (p.State) {
+    case Pending::Kind::Directory:
+    case Pending::Kind::File:
+        break;
+    default:
+        if (p.NotStored) ++notStored_;   // counted in its turn, as if it had been written
+        return false;
+    }
+    Entry& e = p.E;
     const Position start{volume_, used_};
     try {
-        try {
-            WriteEntry(e, in, sourcePath, isDirectory, contentSize, level, false);
-        } catch (const NeedZip64&) {
-            // The content outgrew what a plain local header can describe.
-            Rollback(start);
-            if (!in.Seek(offset)) throw FileException("cannot position", sourcePath);
-            WriteEntry(e, in, sourcePath, isDirectory, contentSize, level, true);
+        if (p.State == Pending::Kind::Directory) {
+            e.LocalHeaderSize = static_cast<std::uint32_t>(kLocalHeaderSize + e.Name.size());
+            const Position at = Reserve(e.LocalHeaderSize);
+            e.Volume = at.Volume;
+            e.LocalOffset = at.Offset;
+            WriteHeader(LocalHeader(e));
+            if (spanned_) {
+                const auto descriptor = Descriptor(e);
+                e.DescriptorSize = static_cast<std::uint32_t>(descriptor.size());
+                WriteHeader(descriptor);
+            }
+        } else {
+            try {
+                WriteFileEntry(p);
+            } catch (const NeedZip64&) {
+                // The content outgrew what a plain local header can describe.
+                Rollback(start);
+                RewriteWithZip64(p, e);
+            }
         }
+        FlushPending();
     } catch (...) {
         try {
             Rollback(start);
@@ -291,58 +508,60 @@ bool ZipWriter::AddFile(const std::string& sourcePath, int level, std::int32_t s
     return true;
 }
 
-void ZipWriter::WriteEntry(Entry& e, platform::InputFile& in, const std::string& sourcePath, bool isDirectory,
-                           std::uint64_t contentSize, int level, bool forceZip64) {
+void ZipWriter::WriteFileEntry(Pending& p) {
+    Entry& e = p.E;
+    auto next = [&]() -> DeflateBlock* {
+        while (p.Blocks.empty()) {
+            if (p.Error != nullptr) std::rethrow_exception(p.Error);
+            if (p.AllRead) throw ZipException("entry ended without its last block");
+            Fill();
+        }
+        DeflateBlock* b = p.Blocks.front();
+        Fill();   // keeps the threads busy while this block is waited for and written
+        pool_->Wait(b);
+        if (b->Error != nullptr) std::rethrow_exception(b->Error);
+        return b;
+    };
+    auto release = [&](DeflateBlock* b) {
+        p.Blocks.pop_front();
+        pool_->GiveBack(b);
+    };
+
+    DeflateBlock* b = next();
     e.Crc = 0;
     e.CompressedSize = 0;
     e.UncompressedSize = 0;
     e.DescriptorSize = 0;
-    e.Zip64Local = !isDirectory && (forceZip64 || contentSize >= reserveFrom_);
+    e.Zip64Local = p.ContentSize >= reserveFrom_;
+    const bool whole = b->Last;
+    if (whole) {
+        // The whole entry is at hand: the header gets its final values now.
+        e.Crc = b->Crc;
+        e.UncompressedSize = b->DataSize();
+        e.CompressedSize = b->Output.size();
+        e.Zip64Local = e.Zip64Local || e.UncompressedSize >= plainLimit_ || e.CompressedSize >= plainLimit_;
+    }
     e.LocalHeaderSize = static_cast<std::uint32_t>(kLocalHeaderSize + e.Name.size() + (e.Zip64Local ? 20 : 0));
     const Position at = Reserve(e.LocalHeaderSize);
     e.Volume = at.Volume;
     e.LocalOffset = at.Offset;
     WriteHeader(LocalHeader(e));
-
-    if (!isDirectory) {
-        Deflater deflater(level);
-        z_stream& zs = deflater.Stream();
-        std::vector<std::uint8_t> input(kBlockSize);
-        std::vector<std::uint8_t> output(kBlockSize + 1);
+    if (whole) {
+        WriteData(b->Output.data(), b->Output.size());
+        release(b);
+    } else {
         uLong crc = crc32(0L, Z_NULL, 0);
-        // The entry takes the bytes the file had when it was opened: a file
-        // written faster than it is packed (or the archive itself, when a
-        // pattern matches it) cannot make it endless. A file that reports no
-        // size, as pseudo-files do, is read to its end.
-        const bool bounded = contentSize > 0;
         for (;;) {
-            std::size_t want = input.size();
-            if (bounded) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, contentSize - e.UncompressedSize));
-            const long long n = want > 0 ? in.Read(input.data(), want) : 0;
-            if (n < 0) throw FileException("cannot read", sourcePath);
-            if (n > 0) crc = crc32(crc, input.data(), static_cast<uInt>(n));
-            e.UncompressedSize += static_cast<std::uint64_t>(n);
+            const bool last = b->Last;
+            e.UncompressedSize += b->DataSize();
             if (!e.Zip64Local && e.UncompressedSize >= plainLimit_) throw NeedZip64();
-            const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-            zs.next_in = input.data();
-            zs.avail_in = static_cast<uInt>(n);
-            int r;
-            do {
-                zs.next_out = output.data();
-                zs.avail_out = static_cast<uInt>(output.size());
-                r = deflate(&zs, flush);
-                if (r == Z_STREAM_ERROR) throw ZipException("deflate failed");
-                const std::size_t produced = output.size() - zs.avail_out;
-                if (produced > 0) {
-                    e.CompressedSize += produced;
-                    if (!e.Zip64Local && e.CompressedSize >= plainLimit_) throw NeedZip64();
-                    WriteData(output.data(), produced);
-                }
-            } while (zs.avail_out == 0);
-            if (flush == Z_FINISH) {
-                if (r != Z_STREAM_END) throw ZipException("deflate did not finish");
-                break;
-            }
+            e.CompressedSize += b->Output.size();
+            if (!e.Zip64Local && e.CompressedSize >= plainLimit_) throw NeedZip64();
+            WriteData(b->Output.data(), b->Output.size());
+            crc = crc32_combine(crc, b->Crc, static_cast<z_off_t>(b->DataSize()));
+            release(b);
+            if (last) break;
+            b = next();
         }
         e.Crc = static_cast<std::uint32_t>(crc);
     }
@@ -351,8 +570,55 @@ void ZipWriter::WriteEntry(Entry& e, platform::InputFile& in, const std::string&
         const auto descriptor = Descriptor(e);
         e.DescriptorSize = static_cast<std::uint32_t>(descriptor.size());
         WriteHeader(descriptor);
-    } else if (e.Crc != 0 || e.CompressedSize != 0 || e.UncompressedSize != 0) {
+    } else if (!whole) {
         // CRC and sizes go into the local header once the data is written.
+        FlushPending();
+        const auto header = LocalHeader(e);
+        if (!file_.Seek(e.LocalOffset) || !file_.Write(header.data(), header.size()) || !file_.Seek(used_))
+            throw FileException("cannot write archive", path_);
+    }
+}
+
+void ZipWriter::RewriteWithZip64(Pending& p, Entry& e) {
+    // Rare (a source without a size that grows past 4 GiB): the blocks still
+    // in flight are dropped and the content is read again and compressed
+    // here, block by block as the threads do it, so the bytes are the same.
+    for (DeflateBlock* b : p.Blocks) pool_->GiveBack(b);
+    p.Blocks.clear();
+    p.AllRead = true;
+    if (!p.In || !p.In->Seek(p.Offset)) throw FileException("cannot position", p.SourcePath);
+    e.Crc = 0;
+    e.CompressedSize = 0;
+    e.UncompressedSize = 0;
+    e.DescriptorSize = 0;
+    e.Zip64Local = true;
+    e.LocalHeaderSize = static_cast<std::uint32_t>(kLocalHeaderSize + e.Name.size() + 20);
+    const Position at = Reserve(e.LocalHeaderSize);
+    e.Volume = at.Volume;
+    e.LocalOffset = at.Offset;
+    WriteHeader(LocalHeader(e));
+    BlockDeflater deflater;
+    DeflateBlock block;
+    block.Level = p.Level;
+    std::vector<std::uint8_t> tail;
+    std::uint64_t readSoFar = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    do {
+        if (!ReadBlock(*p.In, p.ContentSize, readSoFar, tail, block))
+            throw FileException("cannot read", p.SourcePath);
+        deflater.Compress(block);
+        e.UncompressedSize += block.DataSize();
+        e.CompressedSize += block.Output.size();
+        WriteData(block.Output.data(), block.Output.size());
+        crc = crc32_combine(crc, block.Crc, static_cast<z_off_t>(block.DataSize()));
+    } while (!block.Last);
+    e.Crc = static_cast<std::uint32_t>(crc);
+    if (spanned_) {
+        const auto descriptor = Descriptor(e);
+        e.DescriptorSize = static_cast<std::uint32_t>(descriptor.size());
+        WriteHeader(descriptor);
+    } else {
+        FlushPending();
         const auto header = LocalHeader(e);
         if (!file_.Seek(e.LocalOffset) || !file_.Write(header.data(), header.size()) || !file_.Seek(used_))
             throw FileException("cannot write archive", path_);
@@ -515,8 +781,17 @@ void ZipWriter::Finish() {
     const std::uint64_t countHere = end.Volume == lastRecordVolume ? recordsOnLastVolume : 0;
     const auto records = EndRecords(entries_.size(), countHere, cdSize, cdStart, end);
     RawWrite(records.data(), records.size());
+    FlushPending();
     if (!file_.Close()) throw FileException("cannot write archive", WritingPath());
-    if (!platform::MoveFileReplace(WritingPath(), FinalPath())) throw FileException("cannot name archive", FinalPath());
+    if (spanned_) {
+        if (!platform::MoveFileNoReplace(WritingPath(), FinalPath()))
+            throw FileException("cannot name archive", FinalPath());
+        reservation_.Remove();
+    } else {
+        // Renamed while held: no clean-up can take the finished archive.
+        if (!reservation_.Rename(FinalPath())) throw FileException("cannot name archive", FinalPath());
+        reservation_.Release();
+    }
 }
 
 void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
@@ -524,6 +799,7 @@ void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
     // entry moves towards the start of the volume, so the rewrite needs no
     // room beyond what the volume takes already, also on a disk that ran full.
     const std::string volumePath = VolumePath(0);
+    FlushPending();
     if (!file_.Close()) throw FileException("cannot write archive", volumePath);
     platform::OutputFile file;
     if (!file.OpenExisting(volumePath)) throw FileException("cannot reopen archive", volumePath);
@@ -569,21 +845,23 @@ void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
     tail.insert(tail.end(), records.begin(), records.end());
     putAt(offset, tail.data(), tail.size());
     if (!file.Truncate(offset + tail.size()) || !file.Close()) throw FileException("cannot write archive", volumePath);
-    if (!platform::MoveFileReplace(volumePath, finalPath)) throw FileException("cannot name archive", finalPath);
+    if (!platform::MoveFileNoReplace(volumePath, finalPath)) throw FileException("cannot name archive", finalPath);
+    reservation_.Remove();
 }
 
 void ZipWriter::Discard() {
+    buffer_.clear();
     if (file_.IsOpen()) file_.Close();
-    if (spanned_) {
+    if (spanned_)
         for (std::uint32_t v = 0; v <= volume_; ++v) platform::DeleteFile(VolumePath(v));
-    } else {
-        platform::DeleteFile(path_ + kPartSuffix);
-    }
+    reservation_.Remove();   // a plain archive's own file
     open_ = false;
 }
 
 void ZipWriter::Close(bool afterFailure) {
     (void)afterFailure;   // a failed entry has already been rolled back by AddFile
+    DropQueue();
+    pool_.reset();
     if (!open_) return;
     try {
         if (broken_) throw ZipException("archive cannot be finished after a failed entry");

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +35,15 @@ public:
 // time; years before 1980 are stored as 1980, years after 2107 as 2107.
 std::uint32_t MakeDosDateTime(const std::tm& local);
 
+class DeflatePool;
+struct DeflateBlock;
+
+// Entries are compressed by a pool of threads (see parallel_deflate.h): the
+// thread that calls the writer reads the sources and writes the archive, in
+// entry order, and reads ahead into the following entries while the
+// threads compress, so that many small files keep every thread busy as well
+// as a few large ones. The bytes written do not depend on the number of
+// threads.
 class ZipWriter {
 public:
     ZipWriter();
@@ -38,15 +51,20 @@ public:
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // Creates the archive for path. A plain archive is written to path with
-    // kPartSuffix appended and takes the name path (replacing an existing
-    // file) when it is finished. With spanned and volumeSize > 0 the archive
-    // is written as volumes of at most volumeSize bytes: path with the
-    // extension "000", "001", ...; the last one is renamed to the extension
-    // "zip" when the archive is finished. So a file of the archive's name is
-    // always a complete archive.
+    // Creates the archive for path. path with kPartSuffix appended is the
+    // archive's reservation, held (platform::HeldFile) until the archive is
+    // finished or discarded: reservation, when it holds that file, is taken
+    // over, else the file is created here. A plain archive is written into it
+    // and takes the name path when it is finished. With spanned and
+    // volumeSize > 0 the archive is written as volumes of at most volumeSize
+    // bytes: path with the extension "000", "001", ...; the last one is
+    // renamed to the extension "zip" when the archive is finished, then the
+    // reservation is removed. No file is ever replaced: the working name, a
+    // volume or the final name that already exists makes the archive fail.
+    // So a file of the archive's name is always a complete archive.
     // Throws ZipException or FileException.
-    void Open(const std::string& path, bool spanned, std::uint64_t volumeSize);
+    void Open(const std::string& path, bool spanned, std::uint64_t volumeSize,
+              platform::HeldFile* reservation = nullptr);
 
     // Adds sourcePath (a file, or a directory as an empty stored entry) at the
     // deflate level given. startOffset > 0: content from that byte offset;
@@ -57,13 +75,42 @@ public:
     // earlier); CRC and sizes are those of the bytes read.
     // False, with nothing added, when the stored name is empty, the source's
     // status cannot be read, it cannot be opened for reading (also when it is
-    // neither a file nor a directory), or no entry can be started (not open,
-    // 65,535 entries).
+    // neither a file nor a directory), or no entry can be started (not open).
+    // Sources that exist but cannot be stored (no name left, a name too long
+    // for the format) are counted in NotStoredCount.
     // Throws on read, write, positioning and compression errors; the entry is
     // then rolled back, so that the archive still holds every earlier entry.
+    // Entries queued before are written first.
     bool AddFile(const std::string& sourcePath, int level, std::int32_t startOffset);
 
-    // Writes the central directory and closes the archive. With afterFailure
+    // Queues an entry, added by WriteQueued as AddFile adds it, after the
+    // entries queued before it. onTurn, when given, is called when the
+    // entry's turn to be read comes, before its source is looked at: in queue
+    // order, on the thread that runs WriteQueued, while the entries before it
+    // may still be compressed and written. When more than kMaxQueued entries
+    // wait, the older ones are written at once, so that the queue's memory
+    // stays bounded however many files a report takes; an error is then
+    // thrown here, as WriteQueued throws it.
+    void QueueFile(const std::string& sourcePath, int level, std::int32_t startOffset,
+                   std::function<void()> onTurn = {});
+    // Queues a call made at its turn, between the entries queued before and after it.
+    void QueueCall(std::function<void()> call);
+    // Reads, compresses and writes every queued entry in order. Returns the
+    // number of entries added (a source that cannot be added is skipped, as
+    // AddFile skips it). Throws what AddFile throws, and what an onTurn or a
+    // queued call throws, at that entry's turn: the entry is then rolled back,
+    // every entry before it stays in the archive, and the rest of the queue
+    // is dropped.
+    std::size_t WriteQueued();
+
+    // Threads that compress at once: a positive number up to 64; 0, a
+    // negative number or none set: one per processor. Takes effect with the
+    // next entry written.
+    void SetCompressionThreads(std::int32_t threads);
+    unsigned CompressionThreads() const { return threads_; }
+
+    // Writes the central directory and closes the archive; entries still
+    // queued (not written by WriteQueued) are dropped. With afterFailure
     // an entry left unfinished by a failed write is discarded first, so the
     // archive stays valid with the entries completed before the failure.
     // Does nothing when the archive is not open. Throws when the archive cannot
@@ -72,6 +119,8 @@ public:
 
     bool IsOpen() const { return open_; }
     std::size_t EntryCount() const { return entries_.size(); }
+    // Sources that exist but could not be stored since the archive was opened.
+    std::size_t NotStoredCount() const { return notStored_; }
     // Number of volume files written so far (1 for a plain archive).
     std::uint32_t VolumeCount() const { return volume_ + 1; }
 
@@ -81,9 +130,9 @@ public:
     // which the local header reserves ZIP64 sizes up front.
     void SetZip64LimitsForTesting(std::uint64_t plainLimit, std::uint64_t reserveFrom);
 
-    static constexpr std::uint32_t kMaxEntries = 65535;
     static constexpr std::uint32_t kMaxVolumes = 999;
     static constexpr std::size_t kBlockSize = 65535;
+    static constexpr std::size_t kMaxQueued = 4096;
     static constexpr const char* kPartSuffix = ".part";
 
 private:
@@ -113,8 +162,44 @@ private:
         NeedZip64() : ZipException("entry needs ZIP64 sizes") {}
     };
 
-    void WriteEntry(Entry& entry, platform::InputFile& in, const std::string& sourcePath, bool isDirectory,
-                    std::uint64_t contentSize, int level, bool forceZip64);
+    // One queued entry or call, and what has been read of it.
+    struct Pending {
+        enum class Kind { Queued, Call, Skipped, Directory, File };
+        Kind State = Kind::Queued;
+        bool IsCall = false;
+        std::string SourcePath;
+        int Level = 9;
+        std::int32_t StartOffset = 0;
+        std::function<void()> OnTurn;      // or the queued call
+        Entry E;
+        std::unique_ptr<platform::InputFile> In;
+        std::uint64_t Offset = 0;          // where the content starts in the source
+        std::uint64_t ContentSize = 0;     // the source's size at its opening, from Offset
+        std::uint64_t ReadSoFar = 0;
+        std::deque<DeflateBlock*> Blocks;  // read and handed to the threads, not yet written
+        bool AllRead = false;
+        bool NotStored = false;            // exists, but cannot be stored (NotStoredCount)
+        std::exception_ptr Error;          // thrown at its turn to be written
+    };
+
+    // Reads ahead: takes the next entries' turns and hands their blocks to
+    // the threads while the pool has room.
+    void Fill();
+    void OpenPending(Pending& p);
+    // Reads the next block of an entry's content into block (the dictionary
+    // from tail); false with block untouched but for its input on a read error.
+    static bool ReadBlock(platform::InputFile& in, std::uint64_t contentSize, std::uint64_t& readSoFar,
+                          std::vector<std::uint8_t>& tail, DeflateBlock& block);
+    bool WritePending(Pending& p);
+    void WriteFileEntry(Pending& p);
+    // The entry again, compressed on this thread, with room for ZIP64 sizes.
+    void RewriteWithZip64(Pending& p, Entry& e);
+    void DropQueue();
+    void KeepQueueShort();
+    // Writes queued entries until leave are left.
+    std::size_t WriteQueued(std::size_t leave);
+    void DropBlocks(Pending& p);
+    DeflatePool& Pool();
     std::uint64_t ResolveStartOffset(platform::InputFile& in, const std::string& sourcePath,
                                      std::int32_t startOffset);
     void Rollback(const Position& to);
@@ -136,7 +221,10 @@ private:
     void WriteHeader(const std::vector<std::uint8_t>& bytes);
     // File data, split across volumes where needed.
     void WriteData(const void* data, std::size_t size);
+    // Buffers; FlushPending writes the buffer, which every entry does before
+    // it counts as added.
     void RawWrite(const void* data, std::size_t size);
+    void FlushPending();
     void NextVolume();
     std::string VolumePath(std::uint32_t volume) const;
     std::string FinalPath() const;
@@ -151,11 +239,20 @@ private:
     std::string path_;
     std::string base_;                  // path without its extension
     platform::OutputFile file_;
+    platform::HeldFile reservation_;    // path + kPartSuffix
     std::uint32_t volume_ = 0;
     std::uint64_t used_ = 0;            // bytes in the current volume (or file)
     std::vector<Entry> entries_;
+    std::size_t notStored_ = 0;
     std::uint64_t plainLimit_ = 0xFFFFFFFFull;
     std::uint64_t reserveFrom_ = 0xC0000000ull;
+
+    std::vector<std::uint8_t> buffer_;  // written bytes not yet handed to the file
+    unsigned threads_ = 0;
+    std::unique_ptr<DeflatePool> pool_;
+    std::deque<Pending> queue_;
+    std::size_t readNext_ = 0;          // index in queue_ of the first entry not read to its end
+    std::vector<std::uint8_t> tail_;    // the last 32 KiB read of the entry being read
 };
 
 }  // namespace archive

@@ -1,6 +1,7 @@
 #include "job/casewright_doc.h"
 
 #include <chrono>
+#include <string>
 
 #include "archive/build_archive.h"
 #include "dirinfo/dir_info.h"
@@ -14,12 +15,34 @@ namespace {
 const char* const kIncidentInfoFile = "IncidentInfo.txt";
 const char* const kDirInfoFile = "DirInfo.txt";
 const char* const kSysInfoFile = "SysInfo.txt";
+const char* const kTextFiles[] = {kIncidentInfoFile, kDirInfoFile, kSysInfoFile};
+
+const char* const kNamePrefix = "IncidentReport_";
+const char* const kPartSuffix = ".zip.part";
+
+bool IsDigits(const std::string& text, std::size_t from, std::size_t count) {
+    if (text.size() < from + count) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// "IncidentReport_DDMM_HHMMSS" followed by suffix, as MakeArchiveName makes them.
+bool IsReportName(const std::string& name, const std::string& suffix) {
+    const std::size_t prefix = std::char_traits<char>::length(kNamePrefix);
+    return name.size() == prefix + 11 + suffix.size() && name.compare(0, prefix, kNamePrefix) == 0 &&
+           IsDigits(name, prefix, 4) && name[prefix + 4] == '_' && IsDigits(name, prefix + 5, 6) &&
+           name.compare(prefix + 11, std::string::npos, suffix) == 0;
+}
 
 }  // namespace
 
 CCasewrightDoc::CCasewrightDoc(IReportFrontEnd* frontEnd) : FrontEnd(frontEnd) {}
 
-CCasewrightDoc::~CCasewrightDoc() { StopReport(); }
+CCasewrightDoc::~CCasewrightDoc() {
+    StopReport();
+    ArchiveReservation.Remove();   // a name made outside a job and never used
+}
 
 bool CCasewrightDoc::StartReport(bool splitArchive) {
     SplitArchive = splitArchive;
@@ -96,6 +119,9 @@ void CCasewrightDoc::RunPipeline() {
         return;
     }
 
+    // The time zone's rules are read once per report, not for every time converted.
+    platform::RefreshTimeZone();
+
     // A stage that throws all the same (out of memory) loses its own work
     // only: the job goes on, so that it always ends with "Ready".
     auto guarded = [](auto&& stage) {
@@ -104,6 +130,15 @@ void CCasewrightDoc::RunPipeline() {
         } catch (...) {
         }
     };
+    // The text files of an earlier run are removed before this run writes
+    // its own. One that cannot be removed (a read-only directory, another
+    // user's file) is not this run's: it is neither packed nor deleted.
+    TextFilesWritten.clear();
+    for (const char* name : kTextFiles) {
+        platform::DeleteFile(name);
+        if (!platform::PathExists(name)) TextFilesWritten.push_back(name);
+    }
+
     guarded([&] { ReadSettings(); });
     std::string archiveName;
     guarded([&] { archiveName = MakeArchiveName(); });
@@ -118,9 +153,8 @@ void CCasewrightDoc::RunPipeline() {
     guarded([&] { archiveFailed = BuildArchive(SplitArchive.load(), archiveName); });
     LastArchiveFailed = archiveFailed;
     ShowStatus("Cleanup...");
-    platform::DeleteFile(kIncidentInfoFile);
-    platform::DeleteFile(kDirInfoFile);
-    platform::DeleteFile(kSysInfoFile);
+    for (const std::string& name : TextFilesWritten) platform::DeleteFile(name);
+    ArchiveReservation.Remove();   // still held: the archive stage never took it over
     lock.Release();
     ShowStatus("Ready");
 }
@@ -146,6 +180,7 @@ void CCasewrightDoc::ReadSettings() {
     ReportsDir = ini.GetString("ReportsDir", "Reports");
     SystemIntegrationRegistryPath = ini.GetString("SystemIntegrationRegistryPath", "");
     AutoCloseAfterReportCompletion = ini.GetInt("AutoCloseAfterReportCompletion", 0);
+    CompressionThreads = ini.GetInt("CompressionThreads", 0);
 }
 
 ReportSettings CCasewrightDoc::GetSettings() const {
@@ -156,13 +191,21 @@ ReportSettings CCasewrightDoc::GetSettings() const {
     s.ReportsDir = ReportsDir;
     s.SystemIntegrationRegistryPath = SystemIntegrationRegistryPath;
     s.AutoCloseAfterReportCompletion = AutoCloseAfterReportCompletion;
+    s.CompressionThreads = CompressionThreads;
     return s;
 }
 
 std::string CCasewrightDoc::MakeArchiveName() {
+    ArchiveReservation.Remove();   // a name made before and never used
+    RemoveUnfinishedReports();
     // The name holds no year and only whole seconds, so an earlier report can
-    // carry the same name; it must never be overwritten. Wait for the next
-    // second until the name (and the first volume of a spanned archive) is free.
+    // carry the same name; it must never be overwritten. And instances in
+    // other working directories may share the reports directory and start in
+    // the same second. So the name is reserved where it is made:
+    // "<name>.part" is created exclusively (the plain archive is written into
+    // it; for a split one it stands for the set) and held until the archive
+    // is finished. Wait for the next second until the name, the first volume
+    // of a spanned archive and the reservation are all free.
     for (;;) {
         const platform::CalendarTime now = platform::Now();
         std::tm local{};
@@ -170,8 +213,46 @@ std::string CCasewrightDoc::MakeArchiveName() {
         std::string name = platform::FormatTime("IncidentReport_%d%m_%H%M%S.zip", local, 31);
         std::string path = ReportsDir.empty() ? name : ReportsDir + std::string(1, platform::kPathSeparator) + name;
         std::string firstVolume = path.substr(0, path.size() - 3) + "000";
-        if (!platform::PathExists(path) && !platform::PathExists(firstVolume)) return name;
+        if (!platform::PathExists(path) && !platform::PathExists(firstVolume)) {
+            const std::string reservation = path + ".part";
+            if (ArchiveReservation.Create(reservation)) return name;
+            // Nothing can be created there (no such directory): the archive
+            // stage finds that out and tells the operator.
+            if (!platform::PathExists(reservation)) return name;
+        }
         while (platform::Now() == now) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void CCasewrightDoc::RemoveUnfinishedReports() {
+    const std::string directory = ReportsDir.empty() ? std::string(".") : ReportsDir;
+    auto join = [&](const std::string& name) { return directory + std::string(1, platform::kPathSeparator) + name; };
+    std::vector<std::string> parts;
+    {
+        platform::DirectorySearch search(join(std::string(kNamePrefix) + "*" + kPartSuffix));
+        platform::DirEntry entry;
+        while (search.Next(entry))
+            if (!entry.IsDirectory() && IsReportName(entry.Name, kPartSuffix)) parts.push_back(entry.Name);
+    }
+    for (const std::string& part : parts) {
+        // A running instance holds its reservation until its archive is
+        // finished: what can be taken belongs to a run that has ended.
+        platform::HeldFile held;
+        if (!held.Take(join(part))) continue;
+        const std::string base = part.substr(0, part.size() - std::char_traits<char>::length(kPartSuffix));
+        // A finished report beside it ended between its last two steps: its
+        // volumes are part of it.
+        if (!platform::PathExists(join(base + ".zip"))) {
+            platform::DirectorySearch volumes(join(base + ".???"));
+            platform::DirEntry entry;
+            while (volumes.Next(entry)) {
+                const std::string& name = entry.Name;
+                if (!entry.IsDirectory() && name.size() == base.size() + 4 && name.compare(0, base.size(), base) == 0 &&
+                    name[base.size()] == '.' && IsDigits(name, base.size() + 1, 3))
+                    platform::DeleteFile(join(name));
+            }
+        }
+        held.Remove();
     }
 }
 
@@ -186,5 +267,8 @@ void CCasewrightDoc::WriteSysInfoFile() { sysinfo::WriteSysInfoFile(kSysInfoFile
 
 bool CCasewrightDoc::BuildArchive(bool splitArchive, const std::string& archiveName) {
     const IncidentData* incident = FrontEnd != nullptr ? FrontEnd->GetIncidentData() : nullptr;
-    return archive::BuildArchive(GetSettings(), incident, splitArchive, archiveName, FrontEnd);
+    archive::JobFiles job;
+    job.TextFiles = TextFilesWritten;
+    job.Reservation = &ArchiveReservation;
+    return archive::BuildArchive(GetSettings(), incident, splitArchive, archiveName, FrontEnd, job);
 }

@@ -8,6 +8,7 @@
 
 #include "job/auto_reset_event.h"
 #include "job/report_types.h"
+#include "platform/platform.h"
 
 class CCasewrightDoc {
 public:
@@ -31,6 +32,8 @@ public:
     // one must call StopReport in its own destructor, so that the job has
     // ended before the subclass is gone.
     virtual void ReadSettings();
+    // Also removes the unfinished archives of earlier runs that nobody holds,
+    // and reserves the name it makes ("<name>.part" in ReportsDir).
     virtual std::string MakeArchiveName();
     virtual void WriteIncidentInfo(const std::string& archiveName);
     virtual void WriteDirInfo();
@@ -61,11 +64,24 @@ public:
     std::string ReportsDir;
     std::string SystemIntegrationRegistryPath;
     std::int32_t AutoCloseAfterReportCompletion = 0;
+    std::int32_t CompressionThreads = 0;
 
 protected:
     static void ReportThreadProc(CCasewrightDoc* document);
     void RunPipeline();
     void ShowMessage(const std::string& text, MessageIcon icon);
+
+    // In ReportsDir: removes "<name>.zip.part" of earlier runs that no
+    // running instance holds, with the numbered volumes "<name>.NNN" of that
+    // name unless "<name>.zip" (a finished report) stands beside them.
+    void RemoveUnfinishedReports();
+
+    // The reservation of the archive name made by MakeArchiveName, handed to
+    // the archive stage, removed at the clean-up when the stage did not take it.
+    platform::HeldFile ArchiveReservation;
+    // The report text files that this run may pack and delete: all but those
+    // that an earlier run left and that could not be removed.
+    std::vector<std::string> TextFilesWritten{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
 
     std::unique_ptr<AutoResetEvent> StopEvent;
     std::unique_ptr<std::thread> WorkerThread;

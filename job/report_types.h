@@ -24,9 +24,11 @@ struct ReportSettings {
     std::string ReportsDir;
     std::string SystemIntegrationRegistryPath;
     std::int32_t AutoCloseAfterReportCompletion = 0;
+    // Threads that compress the archive: 1 to 64; 0, negative or missing: one per processor.
+    std::int32_t CompressionThreads = 0;
 };
 
-enum class MessageIcon { None, Error };
+enum class MessageIcon { None, Error, Exclamation };
 
 // The front end (desktop window, batch run, test) as the job's worker thread
 // sees it. Every call comes from the worker thread and is synchronous: it

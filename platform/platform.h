@@ -42,6 +42,20 @@ CalendarTime MakeLocalTime(const std::tm& fields);
 // text, as strftime does.
 std::string FormatTime(const char* pattern, const std::tm& fields, std::size_t maxLength = 127);
 
+// Reads the local time zone's rules anew (TZ and the system's zone file), so
+// that a change made since is used from now on. The conversions above read
+// them once and then keep them: the report job calls this once per report.
+void RefreshTimeZone();
+
+// ---------------------------------------------------------------------------
+// Threads
+// ---------------------------------------------------------------------------
+// Lowers the calling thread's scheduling priority below normal (Windows:
+// THREAD_PRIORITY_BELOW_NORMAL; Linux: a nice value 5 above the thread's own,
+// at most 19), for helper threads that must not starve the machine's own
+// programs. A refusal is ignored.
+void LowerThreadPriority();
+
 // ---------------------------------------------------------------------------
 // Paths
 // ---------------------------------------------------------------------------
@@ -96,6 +110,11 @@ struct DirEntry {
 // ".." are returned where the pattern matches them; hidden entries are
 // included. Entries come in name order (bytes compared with the ASCII letters
 // folded to upper case, the order NTFS keeps names in).
+// A name is always one name: an entry whose name holds a separator (on Linux
+// a '\' as well, since configured paths are joined with it; on Windows any
+// name that the conversion to the ANSI code page turns into one), or that
+// the conversion turns into "." or "..", is never returned, so that no path
+// made from a name leads into another directory.
 // A search that cannot start (no such directory, no match, no access) gives
 // no entries.
 class DirectorySearch {
@@ -136,8 +155,9 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens an existing file for sequential reading. Directories, devices and
-    // FIFOs are refused. Linux knows no sharing modes: share has no effect there.
+    // Opens an existing file for sequential reading. Directories, devices,
+    // FIFOs and sockets are refused, on Linux before anything is opened.
+    // Linux knows no sharing modes: share has no effect there.
     bool Open(const std::string& path, ShareMode share);
     bool IsOpen() const;
     // Reads up to size bytes; returns the count read, 0 at the end, -1 on error.
@@ -165,6 +185,8 @@ inline bool DeleteFileW(const std::string& path) { return DeleteFile(path); }
 #endif
 // Moves from onto to, deleting an existing to first.
 bool MoveFileReplace(const std::string& from, const std::string& to);
+// Gives from the name to, which must not exist yet (not even as a link).
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
 bool PathExists(const std::string& path);
 
 struct FileStatus {
@@ -190,9 +212,12 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates path, truncating an existing file.
+    // Creates path as a new file; fails when anything stands under the name
+    // (also a link, which is never followed). Linux: mode 0640 before the umask.
     bool Create(const std::string& path);
-    // Opens an existing file for reading and writing, positioned at its start.
+    // Opens an existing file for reading and writing, positioned at its start;
+    // a link at the last component is not followed. Windows: others may go
+    // on holding the file (see HeldFile).
     bool OpenExisting(const std::string& path);
     bool IsOpen() const;
     bool Write(const void* data, std::size_t size);
@@ -203,6 +228,38 @@ public:
     bool Truncate(std::uint64_t size);
     // Flushes to the device and closes; false when anything failed.
     bool Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------
+// A file that this process holds while it works on it, so that another
+// process that cleans up unfinished files leaves it alone: an advisory lock
+// (flock) on Linux, an open handle without delete sharing on Windows. The
+// file can still be opened for writing (OutputFile::OpenExisting).
+// ---------------------------------------------------------------------------
+class HeldFile {
+public:
+    HeldFile();
+    ~HeldFile();   // gives the file up, leaving it where it is
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    void Swap(HeldFile& other) noexcept;
+
+    // Creates path as a new file (as OutputFile::Create) and holds it.
+    bool Create(const std::string& path);
+    // Holds the existing regular file path (not a link) when no other holds it.
+    bool Take(const std::string& path);
+    bool IsHeld() const;
+    const std::string& Path() const;
+    // Gives the held file the name newPath, which must not exist yet; it stays held.
+    bool Rename(const std::string& newPath);
+    // Removes the held file and gives it up.
+    bool Remove();
+    // Gives the file up, leaving it.
+    void Release();
 
 private:
     struct Impl;
@@ -240,7 +297,9 @@ public:
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
-    // Tries, without waiting, to lock lockPath, creating the file when it is missing.
+    // Tries, without waiting, to lock lockPath, creating the file when it is
+    // missing. A link (a reparse point on Windows) under that name is never
+    // followed: it makes the lock Unavailable.
     LockResult TryAcquire(const std::string& lockPath);
     bool IsHeld() const;
     // Removes the lock file and gives up the lock.
@@ -252,9 +311,14 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Report text files: created or truncated, every "\n" written as CR LF (a
+// Report text files: created or replaced, every "\n" written as CR LF (a
 // "\r\n" already in the text stays one CR LF), flushed after every line. A
 // file that cannot be created swallows its writes.
+// Whatever stands under the name is removed first (a link itself, never its
+// target) and the file is created anew, exclusively (Linux: mode 0640 before
+// the umask). A file that is not written completely (a write failed, or it
+// is destroyed without Close) is removed again: a text file left under the
+// name is always a complete one of this run.
 // ---------------------------------------------------------------------------
 class ReportTextFile {
 public:
@@ -268,7 +332,8 @@ public:
     void Write(const std::string& text);
     // Writes text and one line end, then flushes.
     void WriteLine(const std::string& text);
-    void Close();
+    // Finishes the file; false (and the file removed) when it is not complete.
+    bool Close();
 
 private:
     struct Impl;

@@ -2,8 +2,14 @@
 // socket layer; what has a counterpart comes from the system (a description
 // of the socket layer, the open-file limit, the largest UDP payload), the
 // rest stays unknown.
-#include <arpa/inet.h>
-#include <netdb.h>
+//
+// The host's addresses are those of its own interfaces. A look-up of the
+// host name would ask the name services: on a machine without network whose
+// name is not in the hosts file that waits for DNS time-outs, and where the
+// name is there it gives the hosts file's 127.0.1.1 line, not an address of
+// the machine.
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -52,24 +58,26 @@ public:
         return true;
     }
 
-    bool GetHostAddresses(const std::string& name, std::vector<HostAddress>& addresses) override
+    // The IPv4 addresses of the interfaces that are up, in interface order;
+    // those of 127.0.0.0/8 only when there is no other. The name is not used.
+    bool GetHostAddresses(const std::string&, std::vector<HostAddress>& addresses) override
     {
         addresses.clear();
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;   // one entry per address, not one per socket type
-        addrinfo* list = nullptr;
-        if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0)
+        ifaddrs* list = nullptr;
+        if (getifaddrs(&list) != 0)
             return false;
-        for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
-            if (entry->ai_family != AF_INET || entry->ai_addr == nullptr)
+        std::vector<HostAddress> loopback;
+        for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+            if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_UP) == 0)
                 continue;
-            const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+            const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(&address->sin_addr.s_addr);
-            addresses.emplace_back(bytes, bytes + 4);
+            (bytes[0] == 127 ? loopback : addresses).emplace_back(bytes, bytes + 4);
         }
-        freeaddrinfo(list);
-        return true;
+        freeifaddrs(list);
+        if (addresses.empty())
+            addresses = std::move(loopback);
+        return !addresses.empty();
     }
 };
 

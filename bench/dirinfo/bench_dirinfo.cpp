@@ -4,7 +4,9 @@
 // extension of the CRC set, a few of those large binaries) in a temporary
 // folder, writes the listing of each, and prints time, peak memory per file,
 // the ratio of the two times, the CRC throughput on cached files and the
-// time of an equivalent `find | sort` pipeline on the same tree. The trees
+// time of an equivalent `find | sort` pipeline on the same tree. Each
+// listing is made with TZ unset (the system's zone file, as on Debian) and
+// with TZ set (to the same zone), and the two times are compared. The trees
 // are deleted afterwards.
 //
 // Usage: bench_dirinfo [work-folder] [files...]
@@ -141,14 +143,18 @@ struct RunResult {
     std::uint64_t OutputBytes = 0;
 };
 
-// One listing in a child process, so that its peak memory stands alone.
-bool RunListing(const std::string& root, const std::string& output, RunResult& result) {
+// One listing in a child process, so that its peak memory stands alone;
+// tz is the TZ it runs with (nullptr: unset).
+bool RunListing(const std::string& root, const std::string& output, const char* tz, RunResult& result) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
     const pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) {
         ::close(fds[0]);
+        if (tz != nullptr) ::setenv("TZ", tz, 1);
+        else ::unsetenv("TZ");
+        ::tzset();
         RunResult r;
         const long baseline = MaxRssKiB();
         const auto start = std::chrono::steady_clock::now();
@@ -220,18 +226,22 @@ bool Measure(const std::string& work, std::size_t files, SizeFigures& figures) {
     TimeCrc(tree.CrcFiles, combined);
     TimeCommand(findCommand);
 
-    double best = 1e30;
+    // TZ set to the zone the system uses, so that both listings convert the same way.
+    const char* zoneSet = ":/etc/localtime";
+    double best = 1e30, bestTzSet = 1e30;
     long peak = 0;
     std::uint64_t outputBytes = 0;
     for (int run = 0; run < kRuns; ++run) {
-        RunResult r;
-        if (!RunListing(tree.Root, listing, r)) {
-            std::printf("  listing run failed\n");
-            return false;
+        for (const char* tz : {static_cast<const char*>(nullptr), zoneSet}) {
+            RunResult r;
+            if (!RunListing(tree.Root, listing, tz, r)) {
+                std::printf("  listing run failed\n");
+                return false;
+            }
+            (tz == nullptr ? best : bestTzSet) = std::min(tz == nullptr ? best : bestTzSet, r.Seconds);
+            peak = std::max(peak, r.PeakKiB);
+            outputBytes = r.OutputBytes;
         }
-        best = std::min(best, r.Seconds);
-        peak = std::max(peak, r.PeakKiB);
-        outputBytes = r.OutputBytes;
     }
     double findBest = 1e30;
     for (int run = 0; run < kRuns; ++run) findBest = std::min(findBest, TimeCommand(findCommand));
@@ -249,8 +259,10 @@ bool Measure(const std::string& work, std::size_t files, SizeFigures& figures) {
     figures.PeakBytesPerFile = static_cast<double>(peak) * 1024.0 / static_cast<double>(files);
 
     std::error_code ec;
-    std::printf("  DirInfo.txt:        %.3f s (%llu bytes, %ju lines expected)\n", best,
+    std::printf("  DirInfo.txt:        %.3f s with TZ unset (%llu bytes, %ju lines expected)\n", best,
                 static_cast<unsigned long long>(outputBytes), static_cast<std::uintmax_t>(files));
+    std::printf("  DirInfo.txt:        %.3f s with TZ=%s; unset / set: %.2f (goal within 10 %%)\n", bestTzSet, zoneSet,
+                best / bestTzSet);
     std::printf("  peak memory:        %.1f MiB above baseline, %.0f bytes per file (goal <= 600)\n", peak / 1024.0,
                 figures.PeakBytesPerFile);
     std::printf("  find | sort:        %.3f s (%llu bytes)\n", findBest,

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ void ReadDirectory(const std::string& pattern, std::vector<DirEntry>& entries);
 // path as the operating system's file functions take it (on Linux every '\\'
 // becomes '/').
 std::string NativePath(const std::string& path);
+
+// Removes what stands under path (a link itself, never its target) and
+// creates a new file there exclusively, for writing; null when it cannot be
+// made (also when something under the name could not be removed).
+std::FILE* ReplaceWithNewFile(const std::string& path);
 
 // UTF-16LE bytes (after their byte order mark) as UTF-8; a lone surrogate
 // becomes U+FFFD, an odd last byte is dropped.

@@ -7,14 +7,28 @@ namespace platform {
 
 struct ReportTextFile::Impl {
     std::FILE* File = nullptr;
+    std::string Path;
     bool AfterCr = false;   // the last byte written was a CR
+    bool Failed = false;    // a write or a flush failed
+
+    // Closes the file; one that is not complete is removed again.
+    bool Finish(bool complete) {
+        if (File == nullptr) return false;
+        if (std::fclose(File) != 0) complete = false;
+        File = nullptr;
+        if (Failed) complete = false;
+        if (!complete) DeleteFile(Path);
+        return complete;
+    }
 };
 
 ReportTextFile::ReportTextFile(const std::string& path) : impl_(std::make_unique<Impl>()) {
-    impl_->File = std::fopen(detail::NativePath(path).c_str(), "wb");
+    impl_->Path = path;
+    impl_->File = detail::ReplaceWithNewFile(path);
 }
 
-ReportTextFile::~ReportTextFile() { Close(); }
+// Destroyed without Close: the writer gave up (an exception), the file is not complete.
+ReportTextFile::~ReportTextFile() { impl_->Finish(false); }
 
 bool ReportTextFile::IsOpen() const { return impl_->File != nullptr; }
 
@@ -27,19 +41,16 @@ void ReportTextFile::Write(const std::string& text) {
         out += c;
         impl_->AfterCr = c == '\r';
     }
-    std::fwrite(out.data(), 1, out.size(), impl_->File);
+    if (std::fwrite(out.data(), 1, out.size(), impl_->File) != out.size()) impl_->Failed = true;
 }
 
 void ReportTextFile::WriteLine(const std::string& text) {
     if (impl_->File == nullptr) return;
     Write(text);
     Write("\n");
-    std::fflush(impl_->File);
+    if (std::fflush(impl_->File) != 0) impl_->Failed = true;
 }
 
-void ReportTextFile::Close() {
-    if (impl_->File != nullptr) std::fclose(impl_->File);
-    impl_->File = nullptr;
-}
+bool ReportTextFile::Close() { return impl_->Finish(true); }
 
 }  // namespace platform

@@ -18,6 +18,9 @@ void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& en
     if (dir == nullptr) return;
     while (const dirent* d = readdir(dir)) {
         const std::string name = d->d_name;
+        // Configured paths are joined with '\\', which is a separator here
+        // too: a name holding one would be a path of several levels.
+        if (name.find('\\') != std::string::npos) continue;
         if (!WildcardMatch(namePattern, name)) continue;
         detail::FileInfo info;
         if (!detail::StatAt(dirfd(dir), d->d_name, info)) continue;   // gone since it was listed

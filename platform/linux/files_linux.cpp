@@ -25,6 +25,15 @@ std::string NativePath(const std::string& path) {
     return native;
 }
 
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without RENAME_NOREPLACE: a hard link fails on an existing name.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+}
+
 namespace {
 
 void FromStat(const struct stat& st, FileInfo& info) {
@@ -85,10 +94,15 @@ std::uint32_t AttributesOf(const FileInfo& info, const std::string& name) {
 
 namespace {
 
-// Opens an existing regular file for reading; -1 for anything else (a FIFO
-// or a device would block or never end).
+// Opens an existing regular file for reading; -1 for anything else. A FIFO
+// or a device would block, never end or act on being opened (a tape rewinds,
+// a watchdog starts): what is not a regular file is not even opened. The
+// check after the open catches a file replaced in between.
 int OpenRegularFile(const std::string& path) {
-    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const std::string native = NativePath(path);
+    struct stat named {};
+    if (stat(native.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -115,6 +129,19 @@ bool SeekTo(int fd, std::uint64_t offset) {
 }
 
 }  // namespace
+
+std::FILE* ReplaceWithNewFile(const std::string& path) {
+    const std::string native = NativePath(path);
+    unlink(native.c_str());   // a link goes, its target stays; a failure shows in the exclusive create
+    const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0640);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(native.c_str());
+    }
+    return file;
+}
 
 bool ReadSmallFile(const std::string& path, std::size_t maxSize, std::string& content) {
     content.clear();
@@ -164,7 +191,7 @@ struct OutputFile::Impl {
 
     bool OpenWith(const std::string& path, int flags) {
         if (Fd >= 0) close(Fd);
-        Fd = open(detail::NativePath(path).c_str(), flags | O_RDWR | O_CLOEXEC | O_NOCTTY, 0666);
+        Fd = open(detail::NativePath(path).c_str(), flags | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0640);
         Failed = false;
         return Fd >= 0;
     }
@@ -173,7 +200,7 @@ struct OutputFile::Impl {
 OutputFile::OutputFile() : impl_(std::make_unique<Impl>()) {}
 OutputFile::~OutputFile() { Close(); }
 
-bool OutputFile::Create(const std::string& path) { return impl_->OpenWith(path, O_CREAT | O_TRUNC); }
+bool OutputFile::Create(const std::string& path) { return impl_->OpenWith(path, O_CREAT | O_EXCL); }
 bool OutputFile::OpenExisting(const std::string& path) { return impl_->OpenWith(path, 0); }
 bool OutputFile::IsOpen() const { return impl_->Fd >= 0; }
 
@@ -224,6 +251,10 @@ bool DeleteFile(const std::string& path) { return unlink(detail::NativePath(path
 
 bool MoveFileReplace(const std::string& from, const std::string& to) {
     return std::rename(detail::NativePath(from).c_str(), detail::NativePath(to).c_str()) == 0;
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+    return detail::RenameNoReplace(detail::NativePath(from), detail::NativePath(to));
 }
 
 bool PathExists(const std::string& path) {

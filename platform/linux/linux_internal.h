@@ -24,6 +24,9 @@ struct FileInfo {
 // working directory), following a symbolic link.
 bool StatAt(int dirFd, const char* name, FileInfo& info);
 
+// Renames from to to, never replacing anything that stands under to.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
 // The Windows attribute bits of an entry called name.
 std::uint32_t AttributesOf(const FileInfo& info, const std::string& name);
 

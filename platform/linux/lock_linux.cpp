@@ -1,8 +1,11 @@
-// Directory locks on Linux: flock on a lock file.
+// Directory locks and held files on Linux: flock on the file itself.
 #include "platform/linux/linux_internal.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +70,79 @@ void DirectoryLock::Release() {
     // Removed while still locked, so that nobody can lock the old file after us.
     if (SameFile(impl_->Fd, impl_->Path)) unlink(impl_->Path.c_str());
     close(impl_->Fd);
+    impl_->Fd = -1;
+    impl_->Path.clear();
+}
+
+// ---------------------------------------------------------------------------
+
+struct HeldFile::Impl {
+    int Fd = -1;
+    std::string Path;   // as given
+};
+
+HeldFile::HeldFile() : impl_(std::make_unique<Impl>()) {}
+HeldFile::~HeldFile() { Release(); }
+void HeldFile::Swap(HeldFile& other) noexcept { std::swap(impl_, other.impl_); }
+bool HeldFile::IsHeld() const { return impl_->Fd >= 0; }
+const std::string& HeldFile::Path() const { return impl_->Path; }
+
+bool HeldFile::Create(const std::string& path) {
+    Release();
+    const std::string native = detail::NativePath(path);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0640);
+        if (fd < 0) return false;
+        // Between the create and the lock another process's clean-up may
+        // take the new file and remove it: it holds it only for a moment,
+        // and the name is then free again.
+        int locked = -1;
+        for (int wait = 0; wait < 200 && (locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (locked == 0 && SameFile(fd, native)) {
+            impl_->Fd = fd;
+            impl_->Path = path;
+            return true;
+        }
+        close(fd);
+        if (locked != 0) return false;
+    }
+    return false;
+}
+
+bool HeldFile::Take(const std::string& path) {
+    Release();
+    const std::string native = detail::NativePath(path);
+    const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, native)) {
+        close(fd);
+        return false;
+    }
+    impl_->Fd = fd;
+    impl_->Path = path;
+    return true;
+}
+
+bool HeldFile::Rename(const std::string& newPath) {
+    if (impl_->Fd < 0 || !SameFile(impl_->Fd, detail::NativePath(impl_->Path))) return false;
+    if (!detail::RenameNoReplace(detail::NativePath(impl_->Path), detail::NativePath(newPath))) return false;
+    impl_->Path = newPath;
+    return true;
+}
+
+bool HeldFile::Remove() {
+    if (impl_->Fd < 0) return false;
+    // Removed while still locked, so that nobody can take the old file after us.
+    const std::string native = detail::NativePath(impl_->Path);
+    const bool removed = SameFile(impl_->Fd, native) && unlink(native.c_str()) == 0;
+    Release();
+    return removed;
+}
+
+void HeldFile::Release() {
+    if (impl_->Fd >= 0) close(impl_->Fd);
     impl_->Fd = -1;
     impl_->Path.clear();
 }

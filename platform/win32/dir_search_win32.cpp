@@ -1,23 +1,67 @@
-// Directory search with FindFirstFileA/FindNextFileA; the common part sorts
+// Directory search with FindFirstFileW/FindNextFileW; the common part sorts
 // the entries by name, as on Linux, whatever order the file system keeps.
+// Names are converted to the ANSI code page here, as FindFirstFileA would
+// hand them out, so that the real name can be told from what the conversion
+// made of it.
 #include "platform/win32/win32_internal.h"
 
 namespace platform {
 
+namespace {
+
+std::wstring Widen(const std::string& text) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return std::string();
+    std::string narrow(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), n, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(n - 1));
+    return narrow;
+}
+
+bool IsDotName(const std::wstring& name) { return name == L"." || name == L".."; }
+
+// Whether an ANSI name holds a separator; the trail byte of a double-byte
+// character is part of that character, also where it is 0x5C.
+bool HoldsSeparator(const std::string& name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (IsLeadByte(name[i]) && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        if (IsPathSeparator(name[i])) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {
-    WIN32_FIND_DATAA data;
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileW(Widen(pattern).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         DirEntry entry;
-        entry.Name = data.cFileName;
+        entry.Name = Narrow(data.cFileName);
+        // The conversion may turn a name into a separator or a dot name
+        // (U+FF3C becomes '\', U+FF0E '.'): such a name would lead into
+        // another directory. Only the directory's own "." and ".." stay.
+        if (!IsDotName(data.cFileName) &&
+            (entry.Name.empty() || entry.Name == "." || entry.Name == ".." || HoldsSeparator(entry.Name)))
+            continue;
         entry.Attributes = data.dwFileAttributes;
         entry.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         entry.CreationTime = detail::WallClockTime(data.ftCreationTime);
         entry.LastAccessTime = detail::WallClockTime(data.ftLastAccessTime);
         entry.LastWriteTime = detail::WallClockTime(data.ftLastWriteTime);
         entries.push_back(std::move(entry));
-    } while (FindNextFileA(search, &data));
+    } while (FindNextFileW(search, &data));
     FindClose(search);
 }
 

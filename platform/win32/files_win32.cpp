@@ -1,6 +1,9 @@
 // Files, paths and profile files with the Win32 calls.
 #include "platform/win32/win32_internal.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -32,6 +35,34 @@ bool SeekTo(HANDLE file, std::uint64_t offset) {
 }
 
 }  // namespace
+
+bool IsReparsePoint(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return !GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::FILE* ReplaceWithNewFile(const std::string& path) {
+    ::DeleteFileA(path.c_str());   // a link goes, its target stays; a failure shows in the exclusive create
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    if (IsReparsePoint(file) || GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        ::DeleteFileA(path.c_str());
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);
+        ::DeleteFileA(path.c_str());
+    }
+    return stream;
+}
 
 }  // namespace detail
 
@@ -74,11 +105,18 @@ struct OutputFile::Impl {
     HANDLE File = INVALID_HANDLE_VALUE;
     bool Failed = false;   // a write or a truncation failed since the file was opened
 
+    // A link (reparse point) under the name is opened as itself and refused,
+    // never followed. FILE_SHARE_DELETE lets a HeldFile of the same file stay
+    // open beside this handle.
     bool OpenWith(const std::string& path, DWORD disposition) {
         if (File != INVALID_HANDLE_VALUE) CloseHandle(File);
-        File = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
         Failed = false;
+        File = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (File != INVALID_HANDLE_VALUE && (detail::IsReparsePoint(File) || GetFileType(File) != FILE_TYPE_DISK)) {
+            CloseHandle(File);
+            File = INVALID_HANDLE_VALUE;
+        }
         return File != INVALID_HANDLE_VALUE;
     }
 };
@@ -86,7 +124,7 @@ struct OutputFile::Impl {
 OutputFile::OutputFile() : impl_(std::make_unique<Impl>()) {}
 OutputFile::~OutputFile() { Close(); }
 
-bool OutputFile::Create(const std::string& path) { return impl_->OpenWith(path, CREATE_ALWAYS); }
+bool OutputFile::Create(const std::string& path) { return impl_->OpenWith(path, CREATE_NEW); }
 bool OutputFile::OpenExisting(const std::string& path) { return impl_->OpenWith(path, OPEN_EXISTING); }
 bool OutputFile::IsOpen() const { return impl_->File != INVALID_HANDLE_VALUE; }
 
@@ -141,6 +179,10 @@ bool DeleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()) !=
 
 bool MoveFileReplace(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
 }
 
 bool PathExists(const std::string& path) {

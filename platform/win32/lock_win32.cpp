@@ -1,8 +1,55 @@
-// Directory locks with the Win32 calls: a lock file opened without sharing,
-// deleted by the system when its holder closes it (also when the holder dies).
+// Directory locks and held files with the Win32 calls: a lock file opened
+// without sharing, deleted by the system when its holder closes it (also
+// when the holder dies); a held file is one open without delete sharing.
 #include "platform/win32/win32_internal.h"
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 namespace platform {
+
+namespace {
+
+// Sets or clears the delete-on-close mark of an open file.
+bool SetDeleteMark(HANDLE file, bool remove) {
+    // FILE_DISPOSITION_INFO, whose one member <windows.h> renames with its DeleteFile macro.
+    struct {
+        BOOLEAN DeleteFile;
+    } info{static_cast<BOOLEAN>(remove ? TRUE : FALSE)};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+// Renames the open file (which must have DELETE access) to path, never
+// replacing an existing file.
+bool RenameOpenFile(HANDLE file, const std::string& path) {
+    char full[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return false;
+    const int wide = MultiByteToWideChar(CP_ACP, 0, full, static_cast<int>(n), nullptr, 0);
+    if (wide <= 0) return false;
+    // The NT form of the name first, as the system call takes it; the DOS
+    // form where the layer beneath converts itself.
+    for (const wchar_t* prefix : {L"\\??\\", L""}) {
+        std::wstring name(prefix);
+        const std::size_t start = name.size();
+        name.resize(start + static_cast<std::size_t>(wide));
+        MultiByteToWideChar(CP_ACP, 0, full, static_cast<int>(n), name.data() + start, wide);
+        std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t));
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        info->ReplaceIfExists = FALSE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+        std::copy(name.begin(), name.end(), info->FileName);
+        info->FileName[name.size()] = L'\0';
+        if (SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return true;
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) return false;
+    }
+    return false;
+}
+
+}  // namespace
 
 struct DirectoryLock::Impl {
     HANDLE File = INVALID_HANDLE_VALUE;
@@ -15,14 +62,21 @@ bool DirectoryLock::IsHeld() const { return impl_->File != INVALID_HANDLE_VALUE;
 
 LockResult DirectoryLock::TryAcquire(const std::string& lockPath) {
     Release();
+    // A reparse point under the lock file's name is never followed: the lock
+    // would be taken (and deleted on close) elsewhere.
+    const DWORD attributes = GetFileAttributesA(lockPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return LockResult::Unavailable;
     const HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? LockResult::Busy
                                                                                   : LockResult::Unavailable;
     }
-    if (GetFileType(file) != FILE_TYPE_DISK) {
+    if (detail::IsReparsePoint(file) || GetFileType(file) != FILE_TYPE_DISK) {
+        SetDeleteMark(file, false);   // planted there between the check and the open: it stays
         CloseHandle(file);
         return LockResult::Unavailable;
     }
@@ -33,6 +87,74 @@ LockResult DirectoryLock::TryAcquire(const std::string& lockPath) {
 void DirectoryLock::Release() {
     if (impl_->File != INVALID_HANDLE_VALUE) CloseHandle(impl_->File);
     impl_->File = INVALID_HANDLE_VALUE;
+}
+
+// ---------------------------------------------------------------------------
+
+struct HeldFile::Impl {
+    HANDLE File = INVALID_HANDLE_VALUE;
+    std::string Path;
+};
+
+namespace {
+
+// DELETE access without delete sharing: nobody else can delete or rename the
+// file while it is held, while others may still read and write it.
+constexpr DWORD kHeldAccess = DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kHeldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+}  // namespace
+
+HeldFile::HeldFile() : impl_(std::make_unique<Impl>()) {}
+HeldFile::~HeldFile() { Release(); }
+void HeldFile::Swap(HeldFile& other) noexcept { std::swap(impl_, other.impl_); }
+bool HeldFile::IsHeld() const { return impl_->File != INVALID_HANDLE_VALUE; }
+const std::string& HeldFile::Path() const { return impl_->Path; }
+
+bool HeldFile::Create(const std::string& path) {
+    Release();
+    const HANDLE file = CreateFileA(path.c_str(), kHeldAccess, kHeldSharing, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    impl_->File = file;
+    impl_->Path = path;
+    return true;
+}
+
+bool HeldFile::Take(const std::string& path) {
+    Release();
+    const HANDLE file = CreateFileA(path.c_str(), kHeldAccess, kHeldSharing, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        CloseHandle(file);
+        return false;
+    }
+    impl_->File = file;
+    impl_->Path = path;
+    return true;
+}
+
+bool HeldFile::Rename(const std::string& newPath) {
+    if (impl_->File == INVALID_HANDLE_VALUE || !RenameOpenFile(impl_->File, newPath)) return false;
+    impl_->Path = newPath;
+    return true;
+}
+
+bool HeldFile::Remove() {
+    if (impl_->File == INVALID_HANDLE_VALUE) return false;
+    const bool marked = SetDeleteMark(impl_->File, true);
+    const std::string path = impl_->Path;
+    Release();
+    return marked || ::DeleteFileA(path.c_str()) != 0;
+}
+
+void HeldFile::Release() {
+    if (impl_->File != INVALID_HANDLE_VALUE) CloseHandle(impl_->File);
+    impl_->File = INVALID_HANDLE_VALUE;
+    impl_->Path.clear();
 }
 
 }  // namespace platform

@@ -15,6 +15,8 @@ bool LocalTime(CalendarTime t, std::tm& out) {
     return _localtime64_s(&out, &value) == 0;
 }
 
+void RefreshTimeZone() { _tzset(); }
+
 CalendarTime MakeLocalTime(const std::tm& fields) {
     std::tm copy = fields;
     copy.tm_isdst = -1;

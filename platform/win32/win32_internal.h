@@ -15,6 +15,10 @@ namespace platform::detail {
 // before 1900, kInvalidTime when mktime cannot represent it.
 CalendarTime WallClockTime(const FILETIME& time);
 
+// Whether the open file is a reparse point (a symbolic link or junction
+// opened as itself); true as well when that cannot be read.
+bool IsReparsePoint(HANDLE file);
+
 // A file time (UTC) as local broken-down time under the time zone's rules for
 // its date, with the Win32 conversions (any year they reach, before 1970
 // too); false when a conversion fails.

@@ -400,7 +400,8 @@ TEST_F(SettingsCheck, SettingsAreShownAsRead) {
         "AddDir1=Logs, *.log, 30, 5, 12\r\n"
         "AddFile1=Logs/a.log\r\n"
         "ReportsDir=Reports\r\n"
-        "AutoCloseAfterReportCompletion=3abc\r\n");
+        "AutoCloseAfterReportCompletion=3abc\r\n"
+        "CompressionThreads=200\r\n");
     Lines lines;
     EXPECT_EQ(Check(&lines), 0);
     ASSERT_GE(lines.size(), 10u);
@@ -411,6 +412,8 @@ TEST_F(SettingsCheck, SettingsAreShownAsRead) {
     EXPECT_EQ(lines[6], "ReportsDir=Reports");
     EXPECT_EQ(lines[7], "SystemIntegrationRegistryPath=");
     EXPECT_EQ(lines[8], "AutoCloseAfterReportCompletion=3");
+    EXPECT_EQ(lines[9], "CompressionThreads=200");
+    EXPECT_EQ(lines[10], "    64 threads compress the archive");
 
     // No Report.ini: the defaults, and a Reports directory that is there.
     fs::remove(site_ / "Report.ini");

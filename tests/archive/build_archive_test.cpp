@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 
 #include <ctime>
 #include <random>
@@ -36,7 +40,7 @@ class FakeFrontEnd : public IReportFrontEnd {
 public:
     void ShowStatus(const std::string& text) override { Calls.push_back("status: " + text); }
     void ShowMessage(const std::string& text, MessageIcon icon) override {
-        Calls.push_back((icon == MessageIcon::Error ? "error: " : "message: ") + text);
+        Calls.push_back((icon == MessageIcon::Error ? "error: " : icon == MessageIcon::Exclamation ? "warning: " : "message: ") + text);
     }
     const IncidentData* GetIncidentData() override { return &Incident; }
     std::vector<std::string> Calls;
@@ -147,6 +151,8 @@ TEST_F(BuildArchiveTest, TimeWindowBoundariesAndTheTrailingFile) {
         {"trailing file after the selected one", "30,5", {{"a.log", 3600}, {"b.log", 0}, {"c.log", 7200}},
          {"b.log", "c.log"}},
         {"no later file at all", "30,5", {{"a.log", -60}, {"b.log", -30}}, {"a.log", "b.log"}},
+        {"selected file after the trailing one", "30,5", {{"a.log", 0}, {"b.log", 3600}, {"c.log", 60}},
+         {"a.log", "c.log", "b.log"}},
         {"nothing selected", "30,5", {{"a.log", -7200}, {"b.log", 7200}}, {}},
         {"no lower bound", "-1,5", {{"a.log", -864000}, {"b.log", 600}}, {"a.log", "b.log"}},
         {"no upper bound", "30,-1", {{"a.log", -3600}, {"b.log", 86400}, {"c.log", 0}}, {"b.log", "c.log"}},
@@ -205,6 +211,45 @@ TEST_F(BuildArchiveTest, SubdirectoriesAreStoredEntriesAndDotEntriesAreSkipped) 
     EXPECT_EQ(ArchiveNamesChecked(Archive()),
               (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log", "Logs/sub/"}));
     EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding sub to archive..."}));
+}
+
+// The files of an AddDirs value are the files of that one directory: a name
+// planted there that would climb out of it (or, under Windows, becomes such
+// a name in the ANSI conversion) is neither packed nor timed.
+TEST_F(BuildArchiveTest, PlantedNamesNeverReachOutsideTheirDirectory) {
+    Log("Logs", "a.log", 0);
+    WriteFile(work_ / "secret.txt", "SECRET");
+    Log("Logs/Deep", "b.log", 0);
+#ifdef _WIN32
+    const std::wstring logs = (work_ / "Logs").wstring() + L"\\";
+    for (const wchar_t* name : {L"\uFF0E\uFF0E\uFF3Csecret.txt", L"Deep\u2215..\u2215..\u2215secret.txt",
+                                L"\uFF0E\uFF0E", L"\uFF0E"}) {
+        const HANDLE file = CreateFileW((logs + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+#else
+    WriteFile(work_ / "Logs" / "..\\secret.txt", "");
+    WriteFile(work_ / "Logs" / "Deep\\..\\..\\secret.txt", "");
+    fs::create_directories(work_ / "Logs" / "\\");
+#endif
+    settings.AddDirs = {"Logs,*,-1,-1,0"};
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(ArchiveNamesChecked(Archive()),
+              (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log", "Logs/Deep/"}));
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding Deep to archive..."}));
+}
+
+// Sources that exist but cannot be stored are counted; the operator is told
+// once, after the adding, and the stage counts as failed.
+TEST_F(BuildArchiveTest, FilesThatCouldNotBeStoredAreToldOnce) {
+    WriteFile(work_ / "extra.txt", "extra");
+    settings.AddFiles = {".", "extra.txt", ".."};
+    EXPECT_TRUE(Build());
+    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding . to archive...", "status: Adding extra.txt to archive...",
+                                  "status: Adding .. to archive...",
+                                  "warning: 2 files could not be added to the incident report ZIP file"}));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "extra.txt"}));
 }
 
 TEST_F(BuildArchiveTest, WrongSyntaxIsReportedAndTheNextValueStillProcessed) {

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -373,7 +374,16 @@ TEST_F(ZipWriterTest, EntryEndsWhereTheFileEndedWhenItWasOpened) {
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile((dir / "a.log").string(), 9, 0));
-    const std::string before = ReadFile(writing);
+    // Read as the writer reads it: on Windows the held working file opens
+    // only for readers that share deletion.
+    std::string before;
+    {
+        platform::InputFile in;
+        ASSERT_TRUE(in.Open(writing, platform::ShareMode::Any));
+        char buffer[4096];
+        for (long long n; (n = in.Read(buffer, sizeof buffer)) > 0;) before.append(buffer, static_cast<std::size_t>(n));
+    }
+    ASSERT_FALSE(before.empty());
     ASSERT_TRUE(zip.AddFile(writing, 9, 0));
     zip.Close(false);
     const auto check = CheckArchive(Zip());
@@ -482,25 +492,140 @@ TEST_F(ZipWriterTest, CloseThrowsWhenTheCentralDirectoryCannotBeWritten) {
 
 #endif
 
-TEST_F(ZipWriterTest, AtMost65535Entries) {
+// Beyond 65,535 entries every file is still stored; the count goes into the
+// ZIP64 end record, which every reader here takes.
+TEST_F(ZipWriterTest, MoreThan65535Entries) {
     fs::create_directories(dir / "d");
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
-    for (int i = 0; i < 65535; ++i) ASSERT_TRUE(zip.AddFile((dir / "d").string(), 9, 0)) << i;
-    EXPECT_FALSE(zip.AddFile((dir / "d").string(), 9, 0));
+    for (int i = 0; i < 70000; ++i) ASSERT_TRUE(zip.AddFile((dir / "d").string(), 9, 0)) << i;
     zip.Close(false);
+    EXPECT_EQ(zip.NotStoredCount(), 0u);
     const auto a = ziptest::Inspect({Zip().string()});
     ASSERT_TRUE(a.Ok) << a.Error;
     EXPECT_TRUE(a.Zip64End);   // 0xFFFF in the end record means "see the ZIP64 record"
-    EXPECT_EQ(a.RealCount, 65535u);
+    EXPECT_EQ(a.RealCount, 70000u);
     // Testing every entry with all four readers takes long; list with Python,
     // test with the others.
-    EXPECT_EQ(ArchiveNames(Zip()).size(), 65535u);
-    for (const char* tool : {"unzip -tqq", "7z t -bd"}) {
+    EXPECT_EQ(ArchiveNames(Zip()).size(), 70000u);
+    for (const char* tool : {"unzip -tqq", "7z t -bd", "bsdtar -tf"}) {
         std::string out;
-        EXPECT_EQ(testsupport::RunHost(std::string(tool) + " " + ShellQuote(Zip()), &out), 0) << tool << "\n" << out;
+        EXPECT_EQ(testsupport::RunHost(std::string(tool) + " " + ShellQuote(Zip()) + " >/dev/null", &out), 0)
+            << tool << "\n" << out;
     }
 }
+
+// Sources that exist but whose name leaves nothing to store are counted, so
+// that the operator can be told.
+TEST_F(ZipWriterTest, SourcesThatCannotBeStoredAreCounted) {
+    WriteFile(dir / "ok.txt", "ok");
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    EXPECT_FALSE(zip.AddFile(".", 9, 0));
+    EXPECT_FALSE(zip.AddFile("..", 9, 0));
+    EXPECT_FALSE(zip.AddFile((dir / "missing.txt").string(), 9, 0));   // nothing there: not counted
+    EXPECT_TRUE(zip.AddFile((dir / "ok.txt").string(), 9, 0));
+    zip.Close(false);
+    EXPECT_EQ(zip.NotStoredCount(), 2u);
+}
+
+// A file that reports size 0 (as the pseudo-files of /proc do) gives an empty
+// entry, however much it would hand out when read.
+TEST_F(ZipWriterTest, FileThatReportsSizeZeroGivesAnEmptyEntry) {
+#ifdef _WIN32
+    const std::string source = "Z:\\proc\\version";
+#else
+    const std::string source = "/proc/version";
+#endif
+    platform::FileStatus status;
+    if (!platform::GetFileStatus(source, status) || status.Size != 0) GTEST_SKIP() << "no /proc/version of size 0";
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    ASSERT_TRUE(zip.AddFile(source, 9, 0));
+    zip.Close(false);
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    EXPECT_EQ(ArchiveEntry(Zip(), "proc/version"), "");
+}
+
+// The archive, its volumes and its final name never replace a file that is
+// already there (and never follow a link there).
+TEST_F(ZipWriterTest, NeverReplacesAnExistingFile) {
+    WriteFile(dir / "big.bin", RandomBytes(300000));
+    const std::string earlier = "an earlier file";
+    struct Case {
+        const char* Label;
+        bool Spanned;
+        const char* Planted;   // file name in dir
+        bool Link;             // planted as a link to dir/target
+    } cases[] = {
+        {"working name of a plain archive", false, "out.zip.part", false},
+        {"final name of a plain archive", false, "out.zip", false},
+        {"first volume", true, "out.000", false},
+        {"second volume", true, "out.001", false},
+        {"final name of a spanned archive", true, "out.zip", false},
+#ifndef _WIN32
+        {"link under the working name", false, "out.zip.part", true},
+        {"link under the final name", false, "out.zip", true},
+        {"link under the second volume", true, "out.001", true},
+        {"link under the final name of a spanned archive", true, "out.zip", true},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        for (const auto& e : fs::directory_iterator(dir.Path()))
+            if (e.path().filename() != "big.bin") fs::remove(e.path());
+        const fs::path planted = dir / c.Planted;
+#ifndef _WIN32
+        if (c.Link) {
+            WriteFile(dir / "target", earlier);
+            fs::create_symlink(dir / "target", planted);
+        } else
+#endif
+        {
+            WriteFile(planted, earlier);
+        }
+        bool failed = false;
+        try {
+            ZipWriter zip;
+            zip.Open(Zip().string(), c.Spanned, 200000);
+            zip.AddFile((dir / "big.bin").string(), 9, 0);
+            zip.Close(false);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(ReadFile(c.Link ? dir / "target" : planted), earlier);
+        EXPECT_EQ(fs::is_symlink(planted), c.Link);
+        // What the failed archive wrote is gone; nothing else was touched.
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.Path())) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = {"big.bin", c.Planted};
+        if (c.Link) expected.push_back("target");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+    }
+}
+
+#ifndef _WIN32
+TEST_F(ZipWriterTest, ArchiveAndVolumesAreReadableByOwnerAndGroupOnly) {
+    WriteFile(dir / "big.bin", RandomBytes(300000));
+    const mode_t saved = umask(0);
+    for (bool spanned : {false, true}) {
+        ZipWriter zip;
+        zip.Open(Zip(spanned ? "s.zip" : "p.zip").string(), spanned, 200000);
+        ASSERT_TRUE(zip.AddFile((dir / "big.bin").string(), 9, 0));
+        zip.Close(false);
+    }
+    umask(saved);
+    for (const char* name : {"p.zip", "s.zip", "s.000"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((dir / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+    }
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // ZIP64, reached with small files through lowered limits.
@@ -655,7 +780,6 @@ TEST_F(ZipWriterTest, SpannedArchiveThatFitsOneVolumeBecomesAnOrdinaryArchive) {
     WriteFile(dir / "a.log", LogText(50000));
     fs::create_directories(dir / "Sub");
     WriteFile(dir / "b.log", "b");
-    WriteFile(dir / "out.zip", "an old file of the same name");
     ZipWriter zip;
     zip.Open(Zip().string(), true, 1440000);
     ASSERT_TRUE(fs::exists(dir / "out.000"));

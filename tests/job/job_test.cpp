@@ -5,9 +5,14 @@
 #include <regex>
 #include <thread>
 
+#include "archive/parallel_deflate.h"
 #include "job/casewright_doc.h"
 #include "job/ini_file.h"
 #include "tests/support/test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -103,6 +108,31 @@ TEST_F(Settings, AutoCloseReadsLikeAtoi) {
         doc.ReadSettings();
         EXPECT_EQ(doc.AutoCloseAfterReportCompletion, expected);
         EXPECT_EQ(doc.IsAutoCloseEnabled(), expected != 0);
+    }
+}
+
+TEST_F(Settings, CompressionThreadsReadLikeAtoiAndMapToAThreadCount) {
+    const unsigned perProcessor = archive::CompressionThreadsFor(0);
+    ASSERT_GE(perProcessor, 1u);
+    ASSERT_LE(perProcessor, 64u);
+    const struct {
+        const char* Line;
+        int Read;
+        unsigned Threads;
+    } cases[] = {
+        {"CompressionThreads=1", 1, 1},          {"CompressionThreads=4", 4, 4},
+        {"compressionthreads = 7", 7, 7},        {"CompressionThreads=64", 64, 64},
+        {"CompressionThreads=65", 65, 64},       {"CompressionThreads=3abc", 3, 3},
+        {"CompressionThreads=0", 0, perProcessor}, {"CompressionThreads=-2", -2, perProcessor},
+        {"CompressionThreads=all", 0, perProcessor}, {"", 0, perProcessor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        WriteFile(dir_ / "Report.ini", std::string("[ReportSettings]\n") + c.Line + "\n");
+        CCasewrightDoc doc;
+        doc.ReadSettings();
+        EXPECT_EQ(doc.GetSettings().CompressionThreads, c.Read);
+        EXPECT_EQ(archive::CompressionThreadsFor(doc.GetSettings().CompressionThreads), c.Threads);
     }
 }
 
@@ -215,4 +245,95 @@ TEST_F(Job, ArchiveNameNeverReusesAnExistingReport) {
     EXPECT_FALSE(fs::exists(dir_ / "Reports" / name));
 }
 
+
+// Seconds from now until the start of the next second, and then a little.
+void WaitForTheStartOfASecond() {
+    const platform::CalendarTime now = platform::Now();
+    while (platform::Now() == now) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// The name is reserved where it is made: "<name>.part" is created, so that a
+// second job (here, or in another working directory sharing the reports
+// directory) in the same second takes the next one.
+TEST_F(Job, ArchiveNameIsReservedSoThatNoTwoJobsShareIt) {
+    fs::create_directory(dir_ / "Reports");
+    for (int round = 0; round < 2; ++round) {
+        WaitForTheStartOfASecond();
+        CCasewrightDoc first, second;
+        first.ReportsDir = second.ReportsDir = "Reports";
+        const std::string a = first.MakeArchiveName();
+        const std::string b = second.MakeArchiveName();
+        EXPECT_NE(a, b);
+        EXPECT_TRUE(fs::is_regular_file(dir_ / "Reports" / (a + ".part"))) << a;
+        EXPECT_TRUE(fs::is_regular_file(dir_ / "Reports" / (b + ".part"))) << b;
+    }
+}
+
+// At the start, the unfinished files of earlier runs that nobody holds are
+// removed: "<name>.zip.part" and the numbered volumes of that name. Finished
+// reports, files someone holds and files of other names stay.
+TEST_F(Job, UnfinishedFilesOfEarlierRunsAreRemovedAtTheStart) {
+    const fs::path reports = dir_ / "Reports";
+    const char* const removed[] = {
+        "IncidentReport_0101_000001.zip.part",                                       // a plain archive cut short
+        "IncidentReport_0101_000002.zip.part", "IncidentReport_0101_000002.000",     // a split one
+        "IncidentReport_0101_000002.001",
+        "IncidentReport_0101_000004.zip.part",                                       // ended between its last two steps
+    };
+    const char* const kept[] = {
+        "IncidentReport_0101_000003.000", "IncidentReport_0101_000003.zip",          // a finished split report
+        "IncidentReport_0101_000004.zip", "IncidentReport_0101_000004.000",
+        "IncidentReport_0101_000005.zip",                                            // a finished plain report
+        "IncidentReport_0101_000006.zip.part",                                       // held by a running report
+        "IncidentReport_0101_000006.000",
+        "IncidentReport_0101_000007.000",                                            // no reservation: not ours to judge
+        "notes.zip.part", "IncidentReport_1.zip.part", "IncidentReport_0101_000008.zip.part.txt",
+    };
+    for (const char* name : removed) WriteFile(reports / name, "x");
+    for (const char* name : kept) WriteFile(reports / name, "x");
+    platform::DirectoryLock holder;   // another instance writing that report
+    ASSERT_EQ(holder.TryAcquire((reports / "IncidentReport_0101_000006.zip.part").string()),
+              platform::LockResult::Acquired);
+
+    CCasewrightDoc doc;
+    doc.ReportsDir = "Reports";
+    const std::string name = doc.MakeArchiveName();
+    for (const char* f : removed) EXPECT_FALSE(fs::exists(reports / f)) << f;
+    for (const char* f : kept) EXPECT_TRUE(fs::exists(reports / f)) << f;
+    EXPECT_TRUE(fs::exists(reports / (name + ".part")));
+}
+
+// Text files that this run could not write (an earlier run's, which cannot be
+// removed) are neither packed nor deleted: a report never carries another
+// report's incident.
+TEST_F(Job, TextFilesThisRunCouldNotWriteAreNeitherPackedNorDeleted) {
+    fs::create_directory(dir_ / "Reports");
+#ifdef _WIN32
+    // Left by a killed run and made read-only.
+    const char* const old = "IncidentInfo.txt";
+    WriteFile(dir_ / old, "Error Code: OLD-1\r\n");
+    ASSERT_TRUE(SetFileAttributesA((dir_ / old).string().c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+    // Root may write everywhere: a directory stands under the name instead.
+    const char* const old = "IncidentInfo.txt";
+    fs::create_directory(dir_ / old);
+    WriteFile(dir_ / old / "Error Code OLD-1", "x");
+#endif
+    frontEnd_.incident.ErrorCode = "NEW-2";
+    CCasewrightDoc doc(&frontEnd_);
+    ASSERT_TRUE(doc.StartReport(false));
+    RunToEnd(doc);
+    fs::path zip;
+    for (const auto& e : fs::directory_iterator(dir_ / "Reports"))
+        if (e.path().extension() == ".zip") zip = e.path();
+    ASSERT_FALSE(zip.empty());
+    const auto names = ArchiveNames(zip);
+    EXPECT_EQ(names, (std::vector<std::string>{"DirInfo.txt", "SysInfo.txt"}));
+    EXPECT_TRUE(fs::exists(dir_ / old));
+#ifdef _WIN32
+    EXPECT_EQ(ReadFile(dir_ / old), "Error Code: OLD-1\r\n");
+    SetFileAttributesA((dir_ / old).string().c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+    for (const char* f : {"DirInfo.txt", "SysInfo.txt"}) EXPECT_FALSE(fs::exists(dir_ / f)) << f;
+}
 }  // namespace

@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <random>
 #include <optional>
 
 #ifndef _WIN32
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -169,6 +172,45 @@ TEST_F(DirectorySearchTest, LinksAndSpecialFiles) {
 }
 #endif
 
+// A name read from a directory is one name. Names that hold a separator
+// (on Linux a backslash; on Windows any name that the ANSI conversion turns
+// into one) or that the conversion turns into "." or ".." would add a level
+// to every path made from them: they are not handed out at all.
+TEST_F(DirectorySearchTest, NamesThatWouldAddALevelAreSkipped) {
+    const std::vector<std::string> before = Names(In("*"));
+#ifdef _WIN32
+    const std::wstring folder = dir.Path().wstring() + L"\\";
+    for (const wchar_t* name : {L"a\uFF3Cb.log", L"a\u2215b.log", L"\uFF0E\uFF0E", L"\uFF0E", L"\uFF0E\uFF0E\uFF3Cx.log"}) {
+        const HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\uFF3C").c_str(), nullptr));
+#else
+    for (const char* name : {"a\\b.log", "..\\x.log", "\\..\\..\\y.log"}) WriteFile(dir / name, "planted");
+    fs::create_directory(dir / "\\");
+    WriteFile(dir / "\\" / "inner.log", "inner");
+#endif
+    EXPECT_EQ(Names(In("*")), before);
+    EXPECT_EQ(Names(In("*.log")), (std::vector<std::string>{"a1.log", "a22.log", "Beta.log"}));
+}
+
+#ifndef _WIN32
+// Opening a FIFO, a device or a socket may block, never end, or do something
+// (a device that acts on being opened): they are refused before any open.
+TEST_F(DirectorySearchTest, FifosAreNeverOpened) {
+    ASSERT_EQ(mkfifo((dir / "pipe.log").c_str(), 0600), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir / "pipe.log").c_str(), IN_OPEN), 0);
+    platform::InputFile in;
+    EXPECT_FALSE(in.Open(In("pipe.log"), platform::ShareMode::Any));
+    char events[4096];
+    EXPECT_LE(read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    close(watch);
+}
+#endif
+
 #ifndef _WIN32
 // File times are the instant itself in winter and in summer, whatever the
 // season now; only the repeated hour at the end of summer time is ambiguous.
@@ -189,6 +231,71 @@ TEST(Files, FileTimesAcrossDaylightSaving) {
     if (saved) setenv("TZ", saved->c_str(), 1);
     else unsetenv("TZ");
     tzset();
+}
+#endif
+
+#ifndef _WIN32
+// File times are converted without asking mktime for each one: the result is
+// what mktime of the local time gives, and where a wall-clock time occurs
+// twice (the hour repeated when the clocks go back) it shows that same wall
+// clock, so every listing keeps its bytes.
+TEST(Files, FileTimesAreWhatMktimeOfTheirLocalTimeGives) {
+    const char* old = std::getenv("TZ");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    TempDir dir;
+    WriteFile(dir / "f.log", "x");
+    const std::string path = (dir / "f.log").string();
+    std::mt19937_64 rng(17);
+    for (const char* zone : {"", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Europe/Dublin",
+                             "America/Sao_Paulo", "Pacific/Apia"}) {
+        SCOPED_TRACE(zone[0] != '\0' ? zone : "TZ unset");
+        if (zone[0] != '\0' && !fs::exists(std::string("/usr/share/zoneinfo/") + zone)) continue;
+        if (zone[0] != '\0') setenv("TZ", zone, 1);
+        else unsetenv("TZ");
+        platform::RefreshTimeZone();
+        // Instants every 10 minutes around each clock change of 2011 and
+        // 2023, files of 1901 to 2100 at random, and runs of nearby times.
+        std::vector<std::int64_t> instants;
+        for (std::int64_t year : {1293840000LL, 1672531200LL}) {
+            std::tm a{}, b{};
+            for (std::int64_t t = year; t < year + 366 * 86400LL; t += 3600) {
+                const std::time_t x = t, y = t + 3600;
+                localtime_r(&x, &a);
+                localtime_r(&y, &b);
+                if (a.tm_gmtoff == b.tm_gmtoff) continue;
+                for (std::int64_t u = t - 86400; u < t + 86400; u += 600) instants.push_back(u);
+            }
+        }
+        for (int i = 0; i < 2000; ++i) {
+            const std::int64_t base = -2145916800LL + static_cast<std::int64_t>(rng() % 6311433600ULL);
+            for (int k = 0; k < 3; ++k) instants.push_back(base + k * 7 * 3600);
+        }
+        int twins = 0;
+        for (const std::int64_t u : instants) {
+            testsupport::SetLastWriteTime(dir / "f.log", u);
+            platform::FileStatus status;
+            ASSERT_TRUE(platform::GetFileStatus(path, status));
+            const std::time_t ut = u;
+            std::tm local{};
+            localtime_r(&ut, &local);
+            std::tm fields = local;
+            fields.tm_isdst = -1;
+            const std::int64_t expected = std::mktime(&fields);
+            std::tm shown{};
+            ASSERT_TRUE(platform::LocalTime(status.LastWriteTime, shown)) << u;
+            EXPECT_EQ(platform::FormatTime("%Y-%m-%d %H:%M:%S", shown), platform::FormatTime("%Y-%m-%d %H:%M:%S", local))
+                << u;
+            if (status.LastWriteTime != expected) {
+                // Only a repeated wall-clock time may come out as its other instant.
+                ++twins;
+                EXPECT_EQ(std::abs(status.LastWriteTime - u), std::abs(local.tm_gmtoff - shown.tm_gmtoff)) << u;
+            }
+        }
+        EXPECT_LT(twins, 20);
+    }
+    if (saved) setenv("TZ", saved->c_str(), 1);
+    else unsetenv("TZ");
+    platform::RefreshTimeZone();
 }
 #endif
 
@@ -244,7 +351,6 @@ TEST(Files, OutputFile) {
     platform::OutputFile out;
     EXPECT_FALSE(out.Create((dir / "missing" / "out.zip").string()));
     EXPECT_FALSE(out.Write("x", 1));
-    WriteFile(path, "old content that is longer");
     ASSERT_TRUE(out.Create(path));
     ASSERT_TRUE(out.Write("hello world", 11));
     EXPECT_EQ(out.Position(), 11u);
@@ -339,6 +445,76 @@ TEST(ReportTextFile, LineEndsAndFlushing) {
     file.Close();
     EXPECT_EQ(ReadFile(path), "a\r\nb\r\ncd\r\n\r\ntwo\r\nlines\r\nx\r\ny\r\n");
 }
+
+// Files the program creates never replace what stands under their name and
+// never follow a link there.
+TEST(Files, OutputFileIsAlwaysANewFile) {
+    TempDir dir;
+    const fs::path path = dir / "out.zip";
+    WriteFile(path, "an earlier report");
+    platform::OutputFile out;
+    EXPECT_FALSE(out.Create(path.string()));
+    EXPECT_EQ(ReadFile(path), "an earlier report");
+#ifndef _WIN32
+    WriteFile(dir / "target", "elsewhere");
+    fs::create_symlink(dir / "target", dir / "link.zip");
+    fs::create_symlink(dir / "made-through-link", dir / "dangling.zip");
+    EXPECT_FALSE(out.Create((dir / "link.zip").string()));
+    EXPECT_FALSE(out.Create((dir / "dangling.zip").string()));
+    EXPECT_FALSE(out.OpenExisting((dir / "link.zip").string()));
+    EXPECT_EQ(ReadFile(dir / "target"), "elsewhere");
+    EXPECT_FALSE(fs::exists(dir / "made-through-link"));
+#endif
+}
+
+// The text files are created or replaced: what stands under the name is
+// removed (a link itself, never its target), and the file is made anew.
+TEST(ReportTextFile, ReplacesWhatStandsUnderItsNameWithoutFollowingALink) {
+    TempDir dir;
+    const fs::path path = dir / "Info.txt";
+    struct Case {
+        const char* Label;
+        std::function<void()> Plant;
+    } cases[] = {
+        {"an earlier file", [&] { WriteFile(path, "earlier content, longer than the new one"); }},
+#ifndef _WIN32
+        {"a link to another file", [&] { fs::create_symlink(dir / "target.txt", path); }},
+        {"a dangling link", [&] { fs::create_symlink(dir / "made-through-link.txt", path); }},
+#endif
+    };
+    WriteFile(dir / "target.txt", "someone else's");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        c.Plant();
+        {
+            platform::ReportTextFile file(path.string());
+            ASSERT_TRUE(file.IsOpen());
+            file.WriteLine("new");
+            file.Close();
+        }
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_EQ(ReadFile(path), "new\r\n");
+        EXPECT_EQ(ReadFile(dir / "target.txt"), "someone else's");
+        EXPECT_FALSE(fs::exists(dir / "made-through-link.txt"));
+        fs::remove(path);
+    }
+}
+
+#ifndef _WIN32
+TEST(ReportTextFile, IsReadableByOwnerAndGroupOnly) {
+    TempDir dir;
+    const mode_t saved = umask(0);
+    {
+        platform::ReportTextFile file((dir / "Info.txt").string());
+        file.WriteLine("x");
+        file.Close();
+    }
+    umask(saved);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "Info.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+#endif
 
 TEST(ReportTextFile, FileThatCannotBeCreatedSwallowsWrites) {
     TempDir dir;

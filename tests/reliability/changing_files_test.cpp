@@ -197,14 +197,15 @@ TEST_F(ChangingFiles, DirectoriesWhereFilesWereExpected) {
     fs::create_directories(dir_ / "Data" / "inner");
     WriteFile(dir_ / "Data" / "inner" / "keep.txt", "keep");
     // A directory in place of one of the text files: it cannot be written,
-    // is packed as what it is, and survives the clean-up with its content.
+    // is not this run's and so not packed, and survives the clean-up with
+    // its content.
     fs::create_directories(dir_ / "SysInfo.txt");
     WriteFile(dir_ / "SysInfo.txt" / "mine.txt", "mine");
     Settings("AddDir1=Logs,*.log,-1,-1,0\nAddFile1=Data\nAddFile2=after.txt\n");
 
     const fs::path zip = Report();
-    EXPECT_EQ(EntryNames(zip), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt/", "Logs/a.log",
-                                      "Logs/sub.log/", "Data/", "after.txt"}));
+    EXPECT_EQ(EntryNames(zip), (Names{"IncidentInfo.txt", "DirInfo.txt", "Logs/a.log", "Logs/sub.log/", "Data/",
+                                      "after.txt"}));
     EXPECT_EQ(testsupport::ReadFile(dir_ / "SysInfo.txt" / "mine.txt"), "mine");
     EXPECT_EQ(testsupport::ReadFile(dir_ / "Data" / "inner" / "keep.txt"), "keep");
 }

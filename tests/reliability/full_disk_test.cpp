@@ -151,7 +151,8 @@ TEST_F(FullDisk, SplitArchiveOnANearlyFullDisk) {
 
 TEST_F(FullDisk, AFullWorkingDirectoryStillGivesAValidArchive) {
     // The text files cannot be written in full; the archive, on a disk with
-    // room, holds what they got and the logs, and the job still cleans up.
+    // room, holds the logs (a text file that is not complete is not packed),
+    // and the job still cleans up.
     SmallDisk disk(dir_ / "Work", 64 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "needs a file system of its own for the working directory";
     fs::create_directories(dir_ / "Reports");
@@ -166,7 +167,7 @@ TEST_F(FullDisk, AFullWorkingDirectoryStillGivesAValidArchive) {
     EXPECT_FALSE(fs::exists(dir_ / "Work" / CCasewrightDoc::kLockFileName));
     const auto zips = ExpectNothingCorrupt();
     ASSERT_EQ(zips.size(), 1u);
-    EXPECT_EQ(EntryNames(zips[0]).size(), 6u);   // three text files (empty), three logs
+    EXPECT_EQ(EntryNames(zips[0]).size(), 3u);   // the three logs
 }
 
 TEST_F(FullDisk, TheNextReportAfterTheDiskWasFreedIsComplete) {

@@ -116,12 +116,16 @@ TEST_F(Interrupted, EndedAtEveryStage) {
         ASSERT_TRUE(program.WaitForLine(c.Stage));
         program.Signal(c.Signal);
         const int status = program.Wait();
-        if (c.Split && WIFEXITED(status)) {
-            // The signal came after the run had ended: its report is whole,
-            // and the file under the report's name is then the last of its
-            // volumes, which is an archive only together with the others.
-            for (const auto& zip : FilesEndingWith(site_ / "Reports", ".zip")) fs::remove(zip);
-            continue;
+        if (c.Split) {
+            // A split report that was finished before the signal (the run
+            // had ended, or was ended after naming its last volume) is
+            // whole: the file under the report's name is then the last of
+            // its volumes, an archive only together with the others.
+            for (const auto& zip : FilesEndingWith(site_ / "Reports", ".zip")) {
+                fs::path firstVolume = zip;
+                firstVolume.replace_extension(".000");
+                if (WIFEXITED(status) || fs::exists(firstVolume)) fs::remove(zip);
+            }
         }
         for (const auto& zip : ExpectOnlyValidArchives(site_ / "Reports")) fs::remove(zip);
     }

@@ -114,7 +114,10 @@ void CMainFrame::ShowJobMessage(const QString& text, MessageIcon icon) {
     // mouse and shows the wait cursor for the job.
     FormView->SuspendCapture();
     {
-        QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+        const QMessageBox::Icon shown = icon == MessageIcon::Error         ? QMessageBox::Critical
+                                        : icon == MessageIcon::Exclamation ? QMessageBox::Warning
+                                                                           : QMessageBox::NoIcon;
+        QMessageBox box(shown,
                         QString::fromLatin1(kApplicationName), text, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();

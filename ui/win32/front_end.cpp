@@ -47,7 +47,9 @@ void CWin32FrontEnd::ShowStatus(const std::string& text) {
 }
 
 void CWin32FrontEnd::ShowMessage(const std::string& text, MessageIcon icon) {
-    const UINT type = MB_OK | (icon == MessageIcon::Error ? MB_ICONERROR : 0u);
+    const UINT type = MB_OK | (icon == MessageIcon::Error         ? MB_ICONERROR
+                               : icon == MessageIcon::Exclamation ? MB_ICONEXCLAMATION
+                                                                  : 0u);
     const std::string caption = win32ui::ApplicationName();
     HWND frame = Enter();
     if (frame == nullptr) {
