@@ -117,8 +117,7 @@ void CMainFrame::ShowJobMessage(const QString& text, MessageIcon icon) {
         const QMessageBox::Icon shown = icon == MessageIcon::Error         ? QMessageBox::Critical
                                         : icon == MessageIcon::Exclamation ? QMessageBox::Warning
                                                                            : QMessageBox::NoIcon;
-        QMessageBox box(shown,
-                        QString::fromLatin1(kApplicationName), text, QMessageBox::Ok, this);
+        QMessageBox box(shown, QString::fromLatin1(kApplicationName), text, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }
