@@ -5,7 +5,7 @@
 #include <iosfwd>
 
 #include "app/casewright_app.h"
-#include "job/report_types.h"
+#include "report/report_types.h"
 
 // Reads Report.ini and the registry as a report made for incident (only its
 // Date and Time are used) would, and prints every setting, a line

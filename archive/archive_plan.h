@@ -11,8 +11,8 @@
 
 #include "archive/add_dir_entry.h"
 #include "archive/source_file.h"
-#include "job/report_types.h"
 #include "platform/platform.h"
+#include "report/report_types.h"
 
 namespace archive {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "job/report_types.h"
 #include "platform/platform.h"
+#include "report/report_types.h"
 
 namespace archive {
 
@@ -13,7 +13,7 @@ namespace archive {
 struct JobFiles {
     // The report text files of the working directory that this run wrote,
     // in the order they are packed.
-    std::vector<std::string> TextFiles{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
+    std::vector<std::string> TextFiles = report::TextFileNames();
     // The archive name's reservation (the archive path + ".part"), taken over
     // by the writer; null when there is none.
     platform::HeldFile* Reservation = nullptr;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "job/report_types.h"
+#include "report/report_types.h"
 
 namespace incident {
 

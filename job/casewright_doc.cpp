@@ -12,11 +12,6 @@
 
 namespace {
 
-const char* const kIncidentInfoFile = "IncidentInfo.txt";
-const char* const kDirInfoFile = "DirInfo.txt";
-const char* const kSysInfoFile = "SysInfo.txt";
-const char* const kTextFiles[] = {kIncidentInfoFile, kDirInfoFile, kSysInfoFile};
-
 const char* const kNamePrefix = "IncidentReport_";
 const char* const kPartSuffix = ".zip.part";
 
@@ -134,7 +129,7 @@ void CCasewrightDoc::RunPipeline() {
     // its own. One that cannot be removed (a read-only directory, another
     // user's file) is not this run's: it is neither packed nor deleted.
     TextFilesWritten.clear();
-    for (const char* name : kTextFiles) {
+    for (const char* name : report::kTextFiles) {
         platform::DeleteFile(name);
         if (!platform::PathExists(name)) TextFilesWritten.push_back(name);
     }
@@ -258,12 +253,12 @@ void CCasewrightDoc::RemoveUnfinishedReports() {
 
 void CCasewrightDoc::WriteIncidentInfo(const std::string& archiveName) {
     const IncidentData* incident = FrontEnd != nullptr ? FrontEnd->GetIncidentData() : nullptr;
-    incident::WriteIncidentInfo(kIncidentInfoFile, incident, archiveName, SystemIntegrationRegistryPath);
+    incident::WriteIncidentInfo(report::kIncidentInfoFile, incident, archiveName, SystemIntegrationRegistryPath);
 }
 
-void CCasewrightDoc::WriteDirInfo() { dirinfo::WriteDirInfo(InfoDirs, kDirInfoFile); }
+void CCasewrightDoc::WriteDirInfo() { dirinfo::WriteDirInfo(InfoDirs, report::kDirInfoFile); }
 
-void CCasewrightDoc::WriteSysInfoFile() { sysinfo::WriteSysInfoFile(kSysInfoFile); }
+void CCasewrightDoc::WriteSysInfoFile() { sysinfo::WriteSysInfoFile(report::kSysInfoFile); }
 
 bool CCasewrightDoc::BuildArchive(bool splitArchive, const std::string& archiveName) {
     const IncidentData* incident = FrontEnd != nullptr ? FrontEnd->GetIncidentData() : nullptr;

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "job/auto_reset_event.h"
-#include "job/report_types.h"
 #include "platform/platform.h"
+#include "report/report_types.h"
 
 class CCasewrightDoc {
 public:
@@ -81,7 +81,7 @@ protected:
     platform::HeldFile ArchiveReservation;
     // The report text files that this run may pack and delete: all but those
     // that an earlier run left and that could not be removed.
-    std::vector<std::string> TextFilesWritten{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
+    std::vector<std::string> TextFilesWritten = report::TextFileNames();
 
     std::unique_ptr<AutoResetEvent> StopEvent;
     std::unique_ptr<std::thread> WorkerThread;

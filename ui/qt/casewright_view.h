@@ -5,7 +5,7 @@
 #include <QBasicTimer>
 #include <QWidget>
 
-#include "job/report_types.h"
+#include "report/report_types.h"
 
 class CActivityBar;
 class CCasewrightDoc;

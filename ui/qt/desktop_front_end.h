@@ -11,7 +11,7 @@
 #include <mutex>
 #include <set>
 
-#include "job/report_types.h"
+#include "report/report_types.h"
 
 class CMainFrame;
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "job/report_types.h"
+#include "report/report_types.h"
 
 class CCasewrightDoc;
 class CCasewrightView;

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "job/report_types.h"
+#include "report/report_types.h"
 
 class CCasewrightView;
 

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "app/casewright_app.h"
-#include "job/report_types.h"
+#include "report/report_types.h"
 #include "ui/win32/activity_bar.h"
 
 class CCasewrightDoc;

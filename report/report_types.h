@@ -1,8 +1,11 @@
-// Data the report stages share: the operator's input, the site settings and
-// the way the stages talk to whatever front end runs them.
+// Data the report stages share: the operator's input, the site settings, the
+// names of the report text files and the way the stages talk to whatever
+// front end runs them. Below the job and its stages: it includes nothing but
+// the platform layer.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,18 @@ struct ReportSettings {
     // Threads that compress the archive: 1 to 64; 0, negative or missing: one per processor.
     std::int32_t CompressionThreads = 0;
 };
+
+// The report text files, written into the working directory by their stages,
+// packed first in this order by the archive stage and deleted by the job.
+namespace report {
+inline constexpr const char* kIncidentInfoFile = "IncidentInfo.txt";
+inline constexpr const char* kDirInfoFile = "DirInfo.txt";
+inline constexpr const char* kSysInfoFile = "SysInfo.txt";
+inline constexpr const char* kTextFiles[] = {kIncidentInfoFile, kDirInfoFile, kSysInfoFile};
+
+// kTextFiles as a list.
+inline std::vector<std::string> TextFileNames() { return {std::begin(kTextFiles), std::end(kTextFiles)}; }
+}  // namespace report
 
 enum class MessageIcon { None, Error, Exclamation };
 
