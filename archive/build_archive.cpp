@@ -124,7 +124,7 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
         }
         bool finishFailed = false;
         try {
-            zip.Close(failed);
+            zip.Close();
         } catch (...) {
             finishFailed = true;
         }

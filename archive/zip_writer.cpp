@@ -858,8 +858,7 @@ void ZipWriter::Discard() {
     open_ = false;
 }
 
-void ZipWriter::Close(bool afterFailure) {
-    (void)afterFailure;   // a failed entry has already been rolled back by AddFile
+void ZipWriter::Close() {
     DropQueue();
     pool_.reset();
     if (!open_) return;

@@ -110,12 +110,13 @@ public:
     unsigned CompressionThreads() const { return threads_; }
 
     // Writes the central directory and closes the archive; entries still
-    // queued (not written by WriteQueued) are dropped. With afterFailure
-    // an entry left unfinished by a failed write is discarded first, so the
-    // archive stays valid with the entries completed before the failure.
-    // Does nothing when the archive is not open. Throws when the archive cannot
-    // be finished; the files written are then closed and removed.
-    void Close(bool afterFailure);
+    // queued (not written by WriteQueued) are dropped. An entry whose write
+    // failed has already been rolled back by AddFile or WriteQueued, so after
+    // a failure the archive holds the entries completed before it. Does
+    // nothing when the archive is not open. Throws when the archive cannot be
+    // finished (also when such a rollback failed); the files written are then
+    // closed and removed.
+    void Close();
 
     bool IsOpen() const { return open_; }
     std::size_t EntryCount() const { return entries_.size(); }

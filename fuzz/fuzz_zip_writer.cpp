@@ -295,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected.push_back(e);
     }
     try {
-        zip.Close(failed);
+        zip.Close();
     } catch (const archive::ZipException&) {
         Check(zip.VolumeCount() >= archive::ZipWriter::kMaxVolumes - 1, "finishing failed on a healthy disk");
         return 0;

@@ -245,7 +245,7 @@ protected:
         for (const auto& s : sources)
             writer.QueueFile((dir / "src" / s).string(), 9, s == "header.log" ? -1 : 0);
         EXPECT_EQ(writer.WriteQueued(), sources.size());
-        writer.Close(false);
+        writer.Close();
         std::vector<std::string> files;
         for (int v = 0;; ++v) {
             char ext[16];
@@ -338,7 +338,7 @@ TEST_F(ParallelZipTest, FailureInTheMiddleOfAParallelEntryKeepsEveryCompletedEnt
     EXPECT_EQ(turns[1], "big.log");
     // The rest of the queue is dropped; the writer goes on with new entries.
     EXPECT_TRUE(writer.AddFile((dir / "src" / "small3.log").string(), 9, 0));
-    writer.Close(false);
+    writer.Close();
     const auto check = CheckArchive(zip);
     ASSERT_TRUE(check.Ok) << check.Log;
     const std::string src = Stored(dir / "src") + "/";
@@ -362,7 +362,7 @@ TEST_F(ParallelZipTest, FailureInTheMiddleOfASpannedParallelEntryRemovesItsVolum
     EXPECT_TRUE(fs::exists(dir / "out.001"));
     EXPECT_FALSE(fs::exists(dir / "out.002"));
     EXPECT_FALSE(fs::exists(dir / "out.003"));
-    writer.Close(false);
+    writer.Close();
     const auto a = ziptest::Inspect({(dir / "out.000").string(), zip.string()});
     ASSERT_TRUE(a.Ok) << a.Error;
     ASSERT_EQ(a.Entries.size(), 1u);
@@ -407,7 +407,7 @@ TEST_F(ParallelZipTest, TurnsComeInQueueOrderAndAFailedTurnStopsAtItsEntry) {
     writer.QueueFile((dir / "src" / "one.log").string(), 9, 0, [&] { turns.push_back("one.log"); });
     EXPECT_THROW(writer.WriteQueued(), std::runtime_error);
     EXPECT_EQ(turns, std::vector<std::string>{"big.log"});
-    writer.Close(false);
+    writer.Close();
     const auto check = CheckArchive(zip);
     ASSERT_TRUE(check.Ok) << check.Log;
     const auto names = ArchiveNames(zip);
@@ -443,7 +443,7 @@ TEST_F(ParallelZipTest, ALongQueueIsWrittenAsItGrowsWithItsTurnsInOrder) {
     EXPECT_EQ(before + writer.WriteQueued(), count);
     ASSERT_EQ(turns.size(), count);
     for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(turns[i], i);
-    writer.Close(false);
+    writer.Close();
     const auto a = ziptest::Inspect({zip.string()});
     ASSERT_TRUE(a.Ok) << a.Error;
     EXPECT_EQ(a.Entries.size(), count);

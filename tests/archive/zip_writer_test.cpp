@@ -190,7 +190,7 @@ TEST_F(ZipWriterTest, FilesFromBefore1970AreStoredWithThe1980Date) {
         EXPECT_TRUE(archive::OpenSource((dir / c.name).string(), 0, source)) << c.name;
         EXPECT_EQ(source.LocalWriteTime.tm_mday, c.day) << c.name;
     }
-    zip.Close(false);
+    zip.Close();
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
     const auto a = ziptest::Inspect({Zip().string()});
@@ -211,7 +211,7 @@ TEST_F(ZipWriterTest, TheEpochWestOfUtcIsStoredWithThe1980Date) {
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile((dir / "epoch.log").string(), 9, 0));
-    zip.Close(false);
+    zip.Close();
     const auto a = ziptest::Inspect({Zip().string()});
     ASSERT_TRUE(a.Ok) << a.Error;
     EXPECT_EQ(a.Entries[0].Date, (12 << 5) | 31);   // 1980-12-31
@@ -244,7 +244,7 @@ TEST_F(ZipWriterTest, PlainArchiveHoldsEntriesInOrderWithTheirHeaderFields) {
     EXPECT_TRUE(zip.AddFile(src + "/Sub", 9, 0));
     EXPECT_TRUE(zip.AddFile(src + "/a.log", 9, 0));
     EXPECT_TRUE(zip.AddFile(src + "/a.log", 9, 0));   // no duplicate check
-    zip.Close(false);
+    zip.Close();
 
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
@@ -306,7 +306,7 @@ TEST_F(ZipWriterTest, NamesThatAreNotAsciiAreStoredAsUtf8WithBit11) {
         ASSERT_TRUE(zip.AddFile("Lögs/été.log", 9, 0));
         ASSERT_TRUE(zip.AddFile("plain.log", 9, 0));
     }
-    zip.Close(false);
+    zip.Close();
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
     EXPECT_EQ(ArchiveNames(Zip()), (std::vector<std::string>{"Lögs/été.log", "plain.log"}));
@@ -331,7 +331,7 @@ TEST_F(ZipWriterTest, NamesThatTheOemConversionMakesUnsafeKeepTheirCharacters) {
     const std::string folder = (dir / "L").string();
     ASSERT_TRUE(zip.AddFile(folder + "\\\x85\x85", 9, 0));
     ASSERT_TRUE(zip.AddFile(folder + "\\\xe9t\xe9.log", 9, 0));
-    zip.Close(false);
+    zip.Close();
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
     const auto a = ziptest::Inspect({Zip().string()});
@@ -359,10 +359,10 @@ TEST_F(ZipWriterTest, SourcesThatCannotBeAddedGiveFalseAndNothingElse) {
     EXPECT_FALSE(zip.AddFile("..", 9, 0));   // nothing left of the name
     EXPECT_FALSE(zip.AddFile((dir / "pipe").string(), 9, 0));   // a pipe would block; missing on Windows
     EXPECT_TRUE(zip.AddFile((dir / "ok.txt").string(), 9, 0));
-    zip.Close(false);
+    zip.Close();
     EXPECT_EQ(ArchiveNames(Zip()).size(), 1u);
     EXPECT_FALSE(zip.AddFile((dir / "ok.txt").string(), 9, 0));   // closed
-    zip.Close(false);                                             // closing twice does nothing
+    zip.Close();                                             // closing twice does nothing
     EXPECT_TRUE(CheckArchive(Zip()).Ok);
 }
 
@@ -385,7 +385,7 @@ TEST_F(ZipWriterTest, EntryEndsWhereTheFileEndedWhenItWasOpened) {
     }
     ASSERT_FALSE(before.empty());
     ASSERT_TRUE(zip.AddFile(writing, 9, 0));
-    zip.Close(false);
+    zip.Close();
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
     EXPECT_TRUE(SameBytes(ArchiveEntry(Zip(), Stored(writing)), before));
@@ -401,7 +401,7 @@ TEST_F(ZipWriterTest, OpenThrowsWhenTheArchiveCannotBeCreated) {
     EXPECT_THROW(zip.Open("", false, 0), FileException);
     EXPECT_TRUE(fs::is_empty(dir.Path()));
     EXPECT_FALSE(zip.IsOpen());
-    zip.Close(true);   // never opened: nothing happens
+    zip.Close();   // never opened: nothing happens
 }
 
 TEST_F(ZipWriterTest, StartOffsetSelectsTheContent) {
@@ -431,7 +431,7 @@ TEST_F(ZipWriterTest, StartOffsetSelectsTheContent) {
         WriteFile(dir / ("f" + std::to_string(i++)), c.content);
         EXPECT_TRUE(zip.AddFile((dir / ("f" + std::to_string(i - 1))).string(), 9, c.offset)) << c.label;
     }
-    zip.Close(false);
+    zip.Close();
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
     const std::string prefix = Stored(dir.Path()) + "/f";
@@ -447,7 +447,7 @@ TEST_F(ZipWriterTest, NegativeOffsetInTheFileKeepsTheWholeFile) {
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile((dir / "before.log").string(), 9, 0));
     EXPECT_TRUE(zip.AddFile((dir / "bad.log").string(), 9, -1));
-    zip.Close(false);
+    zip.Close();
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
     EXPECT_EQ(ArchiveNames(Zip()), (std::vector<std::string>{Stored(dir / "before.log"), Stored(dir / "bad.log")}));
@@ -468,7 +468,7 @@ TEST_F(ZipWriterTest, FailedWriteRollsTheEntryBackAndTheArchiveStaysValid) {
         ASSERT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));
         EXPECT_THROW(zip.AddFile((dir / "big.bin").string(), 9, 0), FileException);
         EXPECT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));   // goes on after the rolled-back entry
-        zip.Close(true);
+        zip.Close();
     }
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
@@ -482,7 +482,7 @@ TEST_F(ZipWriterTest, CloseThrowsWhenTheCentralDirectoryCannotBeWritten) {
     ASSERT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));
     {
         archivetest::FileSizeLimit limit(fs::file_size(Zip().string() + ZipWriter::kPartSuffix));
-        EXPECT_THROW(zip.Close(false), FileException);
+        EXPECT_THROW(zip.Close(), FileException);
     }
     EXPECT_FALSE(zip.IsOpen());
     // Nothing is left that could pass for the archive.
@@ -499,7 +499,7 @@ TEST_F(ZipWriterTest, MoreThan65535Entries) {
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
     for (int i = 0; i < 70000; ++i) ASSERT_TRUE(zip.AddFile((dir / "d").string(), 9, 0)) << i;
-    zip.Close(false);
+    zip.Close();
     EXPECT_EQ(zip.NotStoredCount(), 0u);
     const auto a = ziptest::Inspect({Zip().string()});
     ASSERT_TRUE(a.Ok) << a.Error;
@@ -525,7 +525,7 @@ TEST_F(ZipWriterTest, SourcesThatCannotBeStoredAreCounted) {
     EXPECT_FALSE(zip.AddFile("..", 9, 0));
     EXPECT_FALSE(zip.AddFile((dir / "missing.txt").string(), 9, 0));   // nothing there: not counted
     EXPECT_TRUE(zip.AddFile((dir / "ok.txt").string(), 9, 0));
-    zip.Close(false);
+    zip.Close();
     EXPECT_EQ(zip.NotStoredCount(), 2u);
 }
 
@@ -542,7 +542,7 @@ TEST_F(ZipWriterTest, FileThatReportsSizeZeroGivesAnEmptyEntry) {
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile(source, 9, 0));
-    zip.Close(false);
+    zip.Close();
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
     EXPECT_EQ(ArchiveEntry(Zip(), "proc/version"), "");
@@ -590,7 +590,7 @@ TEST_F(ZipWriterTest, NeverReplacesAnExistingFile) {
             ZipWriter zip;
             zip.Open(Zip().string(), c.Spanned, 200000);
             zip.AddFile((dir / "big.bin").string(), 9, 0);
-            zip.Close(false);
+            zip.Close();
         } catch (const std::exception&) {
             failed = true;
         }
@@ -616,7 +616,7 @@ TEST_F(ZipWriterTest, ArchiveAndVolumesAreReadableByOwnerAndGroupOnly) {
         ZipWriter zip;
         zip.Open(Zip(spanned ? "s.zip" : "p.zip").string(), spanned, 200000);
         ASSERT_TRUE(zip.AddFile((dir / "big.bin").string(), 9, 0));
-        zip.Close(false);
+        zip.Close();
     }
     umask(saved);
     for (const char* name : {"p.zip", "s.zip", "s.000"}) {
@@ -646,7 +646,7 @@ TEST_F(ZipWriterTest, Zip64FieldsWhereSizesAndOffsetsNeedThem) {
         ASSERT_TRUE(zip.AddFile((dir / "grows.bin").string(), 9, 0));
         ASSERT_TRUE(zip.AddFile((dir / "large.log").string(), 9, 0));
         ASSERT_TRUE(zip.AddFile((dir / "small.txt").string(), 9, 0));
-        zip.Close(false);
+        zip.Close();
         const auto volumes = spanned ? VolumeFiles(z) : std::vector<std::string>{z.string()};
         if (spanned) {
             EXPECT_GT(volumes.size(), 2u);
@@ -689,7 +689,7 @@ TEST_F(ZipWriterTest, SparseFilePastFourGiB) {
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile(big.string(), 1, 0));
     ASSERT_TRUE(zip.AddFile((dir / "after.txt").string(), 9, 0));
-    zip.Close(false);
+    zip.Close();
     const auto a = ziptest::Inspect({Zip().string()});
     ASSERT_TRUE(a.Ok) << a.Error;
     EXPECT_EQ(a.Entries[0].RealUncompressed, (4ull << 30) + 12345);
@@ -711,7 +711,7 @@ TEST_F(ZipWriterTest, SpannedArchiveIsWrittenAsVolumes) {
     ASSERT_TRUE(zip.AddFile((dir / "note.txt").string(), 9, 0));
     ASSERT_TRUE(zip.AddFile((dir / "data.bin").string(), 9, 0));
     ASSERT_TRUE(zip.AddFile((dir / "Sub").string(), 9, 0));
-    zip.Close(false);
+    zip.Close();
 
     const auto volumes = VolumeFiles(Zip());
     ASSERT_EQ(volumes.size(), 3u);
@@ -758,7 +758,7 @@ TEST_F(ZipWriterTest, HeadersAreNeverSplitAcrossVolumes) {
     ZipWriter zip;
     zip.Open(Zip().string(), true, 1000);
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(zip.AddFile((dir / ("file" + std::to_string(i) + ".bin")).string(), 9, 0));
-    zip.Close(false);
+    zip.Close();
     const auto volumes = VolumeFiles(Zip());
     EXPECT_GT(volumes.size(), 5u);
     for (const auto& v : volumes) EXPECT_LE(fs::file_size(v), 1000u);
@@ -786,7 +786,7 @@ TEST_F(ZipWriterTest, SpannedArchiveThatFitsOneVolumeBecomesAnOrdinaryArchive) {
     ASSERT_TRUE(zip.AddFile((dir / "a.log").string(), 9, 0));
     ASSERT_TRUE(zip.AddFile((dir / "Sub").string(), 9, 0));
     ASSERT_TRUE(zip.AddFile((dir / "b.log").string(), 9, 0));
-    zip.Close(false);
+    zip.Close();
     EXPECT_FALSE(fs::exists(dir / "out.000"));
     const std::string bytes = ReadFile(Zip());
     EXPECT_EQ(ziptest::U32At(bytes, 0), 0x04034b50u);   // no spanning signature
@@ -826,7 +826,7 @@ TEST_F(ZipWriterTest, EndRecordStaysWithTheLastCentralRecord) {
         ASSERT_TRUE(zip.AddFile((dir / "data.bin").string(), 9, 0));
         ASSERT_TRUE(zip.AddFile((dir / "b.txt").string(), 9, 0));
         ASSERT_TRUE(zip.AddFile((dir / "c.txt").string(), 9, 0));
-        zip.Close(false);
+        zip.Close();
         const auto volumes = VolumeFiles(zipPath);
         ASSERT_GT(volumes.size(), 1u);
         const auto a = ziptest::Inspect(volumes);
@@ -858,7 +858,7 @@ TEST_F(ZipWriterTest, MoreThan999VolumesThrowsAndTheEntryIsRolledBack) {
     zip.Open(Zip().string(), true, 1000);
     ASSERT_TRUE(zip.AddFile((dir / "first.log").string(), 9, 0));
     EXPECT_THROW(zip.AddFile((dir / "huge.bin").string(), 9, 0), ZipException);
-    zip.Close(true);
+    zip.Close();
     EXPECT_FALSE(fs::exists(dir / "out.001"));
     EXPECT_FALSE(fs::exists(dir / "out.998"));
     const auto check = CheckArchive(Zip());
