@@ -234,7 +234,7 @@ void ZipWriter::Rollback(const Position& to) {
     // reporting it, although everything before the entry is intact.
     buffer_.clear();
     if (file_.IsOpen()) file_.Close();
-    for (std::uint32_t v = volume_; v > to.Volume; --v) platform::DeleteFile(VolumePath(v));
+    for (std::uint32_t v = volume_; v > to.Volume; --v) platform::RemoveFile(VolumePath(v));
     volume_ = to.Volume;
     const std::string path = WritingPath();
     if (!file_.OpenExisting(path)) throw FileException("cannot reopen archive", path);
@@ -853,7 +853,7 @@ void ZipWriter::Discard() {
     buffer_.clear();
     if (file_.IsOpen()) file_.Close();
     if (spanned_)
-        for (std::uint32_t v = 0; v <= volume_; ++v) platform::DeleteFile(VolumePath(v));
+        for (std::uint32_t v = 0; v <= volume_; ++v) platform::RemoveFile(VolumePath(v));
     reservation_.Remove();   // a plain archive's own file
     open_ = false;
 }

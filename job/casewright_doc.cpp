@@ -130,7 +130,7 @@ void CCasewrightDoc::RunPipeline() {
     // user's file) is not this run's: it is neither packed nor deleted.
     TextFilesWritten.clear();
     for (const char* name : report::kTextFiles) {
-        platform::DeleteFile(name);
+        platform::RemoveFile(name);
         if (!platform::PathExists(name)) TextFilesWritten.push_back(name);
     }
 
@@ -148,7 +148,7 @@ void CCasewrightDoc::RunPipeline() {
     guarded([&] { archiveFailed = BuildArchive(SplitArchive.load(), archiveName); });
     LastArchiveFailed = archiveFailed;
     ShowStatus("Cleanup...");
-    for (const std::string& name : TextFilesWritten) platform::DeleteFile(name);
+    for (const std::string& name : TextFilesWritten) platform::RemoveFile(name);
     ArchiveReservation.Remove();   // still held: the archive stage never took it over
     lock.Release();
     ShowStatus("Ready");
@@ -244,7 +244,7 @@ void CCasewrightDoc::RemoveUnfinishedReports() {
                 const std::string& name = entry.Name;
                 if (!entry.IsDirectory() && name.size() == base.size() + 4 && name.compare(0, base.size(), base) == 0 &&
                     name[base.size()] == '.' && IsDigits(name, base.size() + 1, 3))
-                    platform::DeleteFile(join(name));
+                    platform::RemoveFile(join(name));
             }
         }
         held.Remove();

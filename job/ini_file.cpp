@@ -6,7 +6,7 @@
 
 std::string CIniFile::GetString(const std::string& key, const std::string& defaultValue, const char* section) {
     if (section != nullptr) Section = section;
-    ValueBuffer = platform::GetProfileString(Section, key, defaultValue, FilePath, kValueBufferSize);
+    ValueBuffer = platform::ReadProfileValue(Section, key, defaultValue, FilePath, kValueBufferSize);
     return ValueBuffer;
 }
 

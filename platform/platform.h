@@ -174,15 +174,8 @@ private:
 // ---------------------------------------------------------------------------
 // File changes and queries
 // ---------------------------------------------------------------------------
-#ifdef DeleteFile
-#undef DeleteFile   // <windows.h> maps it to DeleteFileA
-#endif
-bool DeleteFile(const std::string& path);
-#ifdef _WIN32
-// Calls that stand after an #include <windows.h> arrive under these names.
-inline bool DeleteFileA(const std::string& path) { return DeleteFile(path); }
-inline bool DeleteFileW(const std::string& path) { return DeleteFile(path); }
-#endif
+// Deletes the file path (DeleteFileA; a directory is refused).
+bool RemoveFile(const std::string& path);
 // Moves from onto to, deleting an existing to first.
 bool MoveFileReplace(const std::string& from, const std::string& to);
 // Gives from the name to, which must not exist yet (not even as a link).
@@ -347,24 +340,8 @@ private:
 // missing, the result cut to bufferSize - 1 bytes.
 // ---------------------------------------------------------------------------
 // A relative path is taken from the current working directory.
-#ifdef GetProfileString
-#undef GetProfileString   // <windows.h> maps it to GetProfileStringA
-#endif
-std::string GetProfileString(const std::string& section, const std::string& key,
-                             const std::string& defaultValue, const std::string& path,
-                             std::size_t bufferSize = 256);
-#ifdef _WIN32
-inline std::string GetProfileStringA(const std::string& section, const std::string& key,
-                                     const std::string& defaultValue, const std::string& path,
-                                     std::size_t bufferSize = 256) {
-    return GetProfileString(section, key, defaultValue, path, bufferSize);
-}
-inline std::string GetProfileStringW(const std::string& section, const std::string& key,
-                                     const std::string& defaultValue, const std::string& path,
-                                     std::size_t bufferSize = 256) {
-    return GetProfileString(section, key, defaultValue, path, bufferSize);
-}
-#endif
+std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
+                             const std::string& path, std::size_t bufferSize = 256);
 
 // ---------------------------------------------------------------------------
 // Registry: keys below HKEY_CURRENT_USER, opened for reading only.

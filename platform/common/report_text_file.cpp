@@ -17,7 +17,7 @@ struct ReportTextFile::Impl {
         if (std::fclose(File) != 0) complete = false;
         File = nullptr;
         if (Failed) complete = false;
-        if (!complete) DeleteFile(Path);
+        if (!complete) RemoveFile(Path);
         return complete;
     }
 };

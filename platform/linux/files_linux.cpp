@@ -247,7 +247,7 @@ bool OutputFile::Close() {
 
 // ---------------------------------------------------------------------------
 
-bool DeleteFile(const std::string& path) { return unlink(detail::NativePath(path).c_str()) == 0; }
+bool RemoveFile(const std::string& path) { return unlink(detail::NativePath(path).c_str()) == 0; }
 
 bool MoveFileReplace(const std::string& from, const std::string& to) {
     return std::rename(detail::NativePath(from).c_str(), detail::NativePath(to).c_str()) == 0;
@@ -285,7 +285,7 @@ std::string CurrentDirectory(std::size_t maxLength) {
     return buffer.size() <= maxLength ? buffer : std::string();
 }
 
-std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
                              const std::string& path, std::size_t bufferSize) {
     std::string text;   // a missing, unreadable or oversized file reads as empty
     if (!detail::ReadSmallFile(path, 16u << 20, text)) text.clear();

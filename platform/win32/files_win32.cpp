@@ -174,8 +174,7 @@ bool OutputFile::Close() {
 
 // ---------------------------------------------------------------------------
 
-// ::DeleteFileA, not the forwarding platform::DeleteFileA of the header.
-bool DeleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 bool MoveFileReplace(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -207,7 +206,7 @@ std::string CurrentDirectory(std::size_t maxLength) {
     return buffer;
 }
 
-std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
                              const std::string& path, std::size_t bufferSize) {
     if (bufferSize == 0) return std::string();
     // GetPrivateProfileStringA looks for a bare file name in the Windows

@@ -2,8 +2,8 @@
 #include "tests/support/test_support.h"
 
 #ifdef _WIN32
-// After the platform header, so that the calls below also pass through the
-// names that <windows.h> maps DeleteFile to.
+// After the platform header: none of its names is one that <windows.h> maps
+// to an A or W function.
 #include <windows.h>
 #endif
 
@@ -339,7 +339,7 @@ TEST(Files, ShareModes) {
         ASSERT_TRUE(in.Open(path, platform::ShareMode::Any));
         EXPECT_TRUE(writer.OpenExisting(path));
         writer.Close();
-        EXPECT_TRUE(platform::DeleteFile(path));
+        EXPECT_TRUE(platform::RemoveFile(path));
     }
     EXPECT_FALSE(writer.OpenExisting(path));   // deleted
 }
@@ -398,10 +398,10 @@ TEST(Files, ChangesAndQueries) {
     EXPECT_EQ(ReadFile(b), "new");
     EXPECT_FALSE(platform::MoveFileReplace(a, b));
 
-    EXPECT_TRUE(platform::DeleteFile(b));
+    EXPECT_TRUE(platform::RemoveFile(b));
     EXPECT_FALSE(platform::PathExists(b));
-    EXPECT_FALSE(platform::DeleteFile(b));
-    EXPECT_FALSE(platform::DeleteFile(dir.Str()));   // not a file
+    EXPECT_FALSE(platform::RemoveFile(b));
+    EXPECT_FALSE(platform::RemoveFile(dir.Str()));   // not a file
     EXPECT_TRUE(platform::PathExists(dir.Str()));
 }
 

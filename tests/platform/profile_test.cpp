@@ -7,10 +7,6 @@
 
 #include <set>
 
-#ifdef _WIN32
-#include <windows.h>   // maps GetProfileString to GetProfileStringA
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,9 +30,9 @@ TEST(ProfileReader, SharedCases) {
             << Describe(c);
 }
 
-// GetProfileString on copies of the files in a temporary folder: the reader on
+// ReadProfileValue on copies of the files in a temporary folder: the reader on
 // Linux, GetPrivateProfileStringA on Windows.
-TEST(GetProfileString, SharedCases) {
+TEST(ReadProfileValue, SharedCases) {
     TempDir dir;
     std::set<std::string> files;
     for (const auto& c : inicases::kIniCases) files.insert(c.File);
@@ -48,25 +44,25 @@ TEST(GetProfileString, SharedCases) {
         }
     }
     for (const auto& c : inicases::kIniCases)
-        EXPECT_EQ(platform::GetProfileString(c.Section, c.Key, c.Default, (dir / c.File).string()), c.Expected)
+        EXPECT_EQ(platform::ReadProfileValue(c.Section, c.Key, c.Default, (dir / c.File).string()), c.Expected)
             << Describe(c);
 }
 
-TEST(GetProfileString, RelativePathIsTheWorkingDirectory) {
+TEST(ReadProfileValue, RelativePathIsTheWorkingDirectory) {
     TempDir dir;
     WriteFile(dir / "Report.ini", "[ReportSettings]\r\nReportsDir=Archive\r\n");
     testsupport::ScopedCwd cwd(dir.Path());
-    EXPECT_EQ(platform::GetProfileString("ReportSettings", "ReportsDir", "Reports", "Report.ini"), "Archive");
+    EXPECT_EQ(platform::ReadProfileValue("ReportSettings", "ReportsDir", "Reports", "Report.ini"), "Archive");
 }
 
-TEST(GetProfileString, ResultIsCutToTheBuffer) {
+TEST(ReadProfileValue, ResultIsCutToTheBuffer) {
     TempDir dir;
     const std::string path = (dir / "cut.ini").string();
     WriteFile(path, "[S]\r\nkey=abcdef\r\n");
-    EXPECT_EQ(platform::GetProfileString("S", "key", "", path, 4), "abc");
-    EXPECT_EQ(platform::GetProfileString("S", "key", "", path, 7), "abcdef");
-    EXPECT_EQ(platform::GetProfileString("S", "key", "", path, 1), "");
-    EXPECT_EQ(platform::GetProfileString("S", "none", "default", path, 4), "def");
+    EXPECT_EQ(platform::ReadProfileValue("S", "key", "", path, 4), "abc");
+    EXPECT_EQ(platform::ReadProfileValue("S", "key", "", path, 7), "abcdef");
+    EXPECT_EQ(platform::ReadProfileValue("S", "key", "", path, 1), "");
+    EXPECT_EQ(platform::ReadProfileValue("S", "none", "default", path, 4), "def");
 }
 
 TEST(ProfileReader, BufferSizes) {
