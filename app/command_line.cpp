@@ -1,45 +1,32 @@
 #include "app/command_line.h"
 
-#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "casewright_version.h"
+#include "platform/text.h"
 
 const char* const kApplicationName = "Casewright";
 const char* const kVersionText = CASEWRIGHT_VERSION_TEXT;
 
 namespace {
 
-// Reads one "%d" field as scanf does: white space, an optional sign, digits.
-// Returns false (leaving value alone) when no digit follows. Values beyond the
-// range of int are clamped, so that they count as out of range below.
-bool ScanInt(const char*& p, int& value) {
-    const char* s = p;
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    if (*s < '0' || *s > '9') return false;
-    long long v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s)
-        if (v <= INT_MAX) v = v * 10 + (*s - '0');
-    if (negative) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    value = static_cast<int>(v);
-    p = s;
-    return true;
-}
-
-// Scans up to three numbers separated by sep after the two-character prefix;
-// fields that cannot be read keep their presets, and so do all after them.
+// Scans up to three "%d" fields separated by sep after the two-character
+// prefix; fields that cannot be read keep their presets, and so do all after
+// them. Numbers beyond the range of int saturate, so that they count as out
+// of range below.
 void ScanFields(const char* parameter, char sep, int* fields[3]) {
-    const char* p = parameter + 2;
+    const std::string_view text(parameter);
+    std::size_t pos = 2;
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
-            if (*p != sep) return;
-            ++p;
+            if (pos >= text.size() || text[pos] != sep) return;
+            ++pos;
         }
-        if (!ScanInt(p, *fields[i])) return;
+        std::int32_t value = 0;
+        if (!platform::ScanDecimal(text, pos, value)) return;
+        *fields[i] = value;
     }
 }
 

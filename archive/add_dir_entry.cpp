@@ -1,56 +1,40 @@
 #include "archive/add_dir_entry.h"
 
-#include <limits>
+#include <string_view>
+
+#include "platform/text.h"
 
 namespace archive {
 
 namespace {
 
-bool IsScanSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
+// The scan reads the value as a C string: it ends at a NUL byte.
 class Scanner {
 public:
-    explicit Scanner(const std::string& text) : s_(text.c_str()) {}
+    explicit Scanner(const std::string& text) : text_(text.c_str()) {}
 
     // A run of 1 to kAddDirFieldMax characters that are neither ',' nor '\''.
     bool Text(std::string& out) {
         std::size_t n = 0;
-        while (s_[n] != '\0' && s_[n] != ',' && s_[n] != '\'' && n < kAddDirFieldMax) ++n;
+        while (pos_ + n < text_.size() && text_[pos_ + n] != ',' && text_[pos_ + n] != '\'' && n < kAddDirFieldMax)
+            ++n;
         if (n == 0) return false;
-        out.assign(s_, n);
-        s_ += n;
+        out.assign(text_.substr(pos_, n));
+        pos_ += n;
         return true;
     }
 
     bool Literal(char c) {
-        if (*s_ != c) return false;
-        ++s_;
+        if (pos_ >= text_.size() || text_[pos_] != c) return false;
+        ++pos_;
         return true;
     }
 
-    bool Number(std::int32_t& out) {
-        while (IsScanSpace(*s_)) ++s_;
-        bool negative = false;
-        if (*s_ == '+' || *s_ == '-') {
-            negative = *s_ == '-';
-            ++s_;
-        }
-        if (*s_ < '0' || *s_ > '9') return false;
-        constexpr std::int64_t kLimit = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1;
-        std::int64_t v = 0;
-        while (*s_ >= '0' && *s_ <= '9') {
-            if (v <= kLimit) v = v * 10 + (*s_ - '0');
-            ++s_;
-        }
-        if (negative) v = -v;
-        if (v > std::numeric_limits<std::int32_t>::max()) v = std::numeric_limits<std::int32_t>::max();
-        if (v < std::numeric_limits<std::int32_t>::min()) v = std::numeric_limits<std::int32_t>::min();
-        out = static_cast<std::int32_t>(v);
-        return true;
-    }
+    bool Number(std::int32_t& out) { return platform::ScanDecimal(text_, pos_, out); }
 
 private:
-    const char* s_;
+    std::string_view text_;
+    std::size_t pos_ = 0;
 };
 
 }  // namespace

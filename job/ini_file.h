@@ -16,7 +16,7 @@ public:
     // given section becomes the current one). At most 255 bytes.
     std::string GetString(const std::string& key, const std::string& defaultValue = std::string(),
                           const char* section = nullptr);
-    // The value converted like atoi; defaultValue is used as "%d" text.
+    // The value converted like atoi (platform::AsciiToInt); defaultValue is used as "%d" text.
     std::int32_t GetInt(const std::string& key, std::int32_t defaultValue = 0, const char* section = nullptr);
 
     static constexpr std::size_t kValueBufferSize = 256;
@@ -26,8 +26,3 @@ private:
     std::string FilePath;
     std::string Section;
 };
-
-// atoi as the C library does it: leading white space, an optional sign, then
-// decimal digits up to the first other character; no digits gives 0. Values
-// beyond 32 bits are clamped to the limits, as the Windows runtime does.
-std::int32_t AsciiToInt(const std::string& text);

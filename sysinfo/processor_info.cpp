@@ -1,7 +1,8 @@
 #include "sysinfo/processor_info.h"
 
-#include <climits>
 #include <cstring>
+
+#include "platform/text.h"
 
 namespace sysinfo {
 
@@ -122,38 +123,15 @@ void ProcessorInfo::Assign(const ProcessorInfo& other)
     CountText = other.CountText;
 }
 
-int LeadingInteger(const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        value = INT_MAX;
-    return static_cast<int>(value);
-}
-
 int ProcessorInfo::GetSpeed(int& speed) const
 {
-    speed = LeadingInteger(SpeedText);
+    speed = platform::AsciiToInt(SpeedText);
     return speed;
 }
 
 int ProcessorInfo::GetCount(int& count) const
 {
-    count = LeadingInteger(CountText);
+    count = platform::AsciiToInt(CountText);
     return count;
 }
 

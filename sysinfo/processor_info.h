@@ -160,9 +160,4 @@ private:
     std::shared_ptr<ClockSource> Clock;
 };
 
-// The leading integer of text as the C runtime's atoi reads it (leading
-// blanks, an optional sign, then digits; 0 when there are none), clamped to
-// the range of int.
-int LeadingInteger(const std::string& text);
-
 }  // namespace sysinfo

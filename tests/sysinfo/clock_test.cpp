@@ -1,6 +1,7 @@
 // The clock series with a fed millisecond timer and time-stamp counter.
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
 #include "sysinfo/processor_info.h"
 #include "tests/sysinfo/fake_sources.h"
 
@@ -49,8 +50,8 @@ TEST(ClockSeries, Rules)
         EXPECT_EQ(info.GetSpeedText(), c.SpeedText) << c.What;
         EXPECT_EQ(machine.Processor->TimeStampReads, 2 * c.Measurements) << c.What;
         int speed = -1;
-        EXPECT_EQ(info.GetSpeed(speed), LeadingInteger(c.SpeedText)) << c.What;
-        EXPECT_EQ(speed, LeadingInteger(c.SpeedText)) << c.What;
+        EXPECT_EQ(info.GetSpeed(speed), platform::AsciiToInt(c.SpeedText)) << c.What;
+        EXPECT_EQ(speed, platform::AsciiToInt(c.SpeedText)) << c.What;
     }
 }
 

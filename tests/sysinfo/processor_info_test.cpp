@@ -1,8 +1,6 @@
 // Processor identification with fed CPUID leaves.
 #include <gtest/gtest.h>
 
-#include <climits>
-
 #include "sysinfo/processor_info.h"
 #include "tests/sysinfo/fake_sources.h"
 
@@ -413,18 +411,6 @@ TEST(Count, TextAndNumber)
     int count = -1;
     EXPECT_EQ(info.GetCount(count), 16);
     EXPECT_EQ(count, 16);
-}
-
-TEST(LeadingInteger, ReadsLikeAtoi)
-{
-    EXPECT_EQ(LeadingInteger("0"), 0);
-    EXPECT_EQ(LeadingInteger("2400 MHz"), 2400);
-    EXPECT_EQ(LeadingInteger("  -12x"), -12);
-    EXPECT_EQ(LeadingInteger("+7"), 7);
-    EXPECT_EQ(LeadingInteger(""), 0);
-    EXPECT_EQ(LeadingInteger("MHz"), 0);
-    EXPECT_EQ(LeadingInteger("99999999999999999999"), INT_MAX);
-    EXPECT_EQ(LeadingInteger("-99999999999999999999"), INT_MIN);
 }
 
 }  // namespace
