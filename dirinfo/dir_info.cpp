@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace dirinfo {
 
@@ -103,8 +104,7 @@ std::string FitToWidth(const std::string& text, std::size_t width) {
 bool IsInCrcSet(const FileRecord& record) {
     std::string extension = record.GetExtension();
     if (extension.size() != 4) return false;
-    for (char& c : extension)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : extension) c = platform::ToUpperAscii(c);
     for (const char* candidate : kCrcSet)
         if (extension == candidate) return true;
     return false;

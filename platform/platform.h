@@ -77,6 +77,24 @@ bool IsLeadByte(char c);
 std::string CurrentDirectory(std::size_t maxLength = 255);
 
 // ---------------------------------------------------------------------------
+// Code pages of the names stored in a ZIP archive: readers take an entry name
+// without general-purpose bit 11 in the OEM code page (the DOS code page of
+// Windows), one with the bit in UTF-8. File names come in the system's own
+// code page: the ANSI code page on Windows, UTF-8 bytes on Linux.
+// ---------------------------------------------------------------------------
+// Whether c is the lead byte of a two-byte character of the OEM code page;
+// always false on Linux.
+bool IsOemLeadByte(char c);
+// Windows: name (ANSI code page) in the OEM code page, where a character the
+// OEM code page lacks becomes a near one; oem is empty when nothing can be
+// converted. False when name is no text of the ANSI code page. Linux has no
+// OEM code page: always false.
+bool ToOemCodePage(const std::string& name, std::string& oem);
+// name as UTF-8. Windows: converted from the ANSI code page, false when that
+// fails. Linux: name itself, false when its bytes are not valid UTF-8.
+bool ToUtf8(const std::string& name, std::string& utf8);
+
+// ---------------------------------------------------------------------------
 // Directory search
 // ---------------------------------------------------------------------------
 constexpr std::uint32_t kAttrReadOnly = 0x01;

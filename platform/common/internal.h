@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace platform::detail {
@@ -28,9 +27,5 @@ std::string NativePath(const std::string& path);
 // creates a new file there exclusively, for writing; null when it cannot be
 // made (also when something under the name could not be removed).
 std::FILE* ReplaceWithNewFile(const std::string& path);
-
-// UTF-16LE bytes (after their byte order mark) as UTF-8; a lone surrogate
-// becomes U+FFFD, an odd last byte is dropped.
-std::string Utf16LeToUtf8(std::string_view bytes);
 
 }  // namespace platform::detail

@@ -1,30 +1,17 @@
 #include "platform/common/profile_reader.h"
-#include "platform/common/internal.h"
+
+#include "platform/text.h"
 
 namespace platform {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
+// The blanks that GetPrivateProfileStringA skips around names and values.
+constexpr std::string_view kBlanks = " \t\v\f\x1a";
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view Trim(std::string_view s) { return TrimBlanks(s, kBlanks); }
 
 std::string_view CutAtNul(std::string_view s) { return s.substr(0, s.find('\0')); }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Finds the value; false when the section or the key is missing.
 bool FindValue(std::string_view text, std::string_view section, std::string_view key, std::string_view& value) {
@@ -40,7 +27,7 @@ bool FindValue(std::string_view text, std::string_view section, std::string_view
         const std::size_t close = line.rfind(']');
         if (line.front() == '[' && close != std::string_view::npos) {
             if (inSection) return false;   // only the first section of the name counts
-            inSection = SameName(CutAtNul(Trim(line.substr(1, close - 1))), section);
+            inSection = EqualsAsciiNoCase(CutAtNul(Trim(line.substr(1, close - 1))), section);
             continue;
         }
         if (!inSection) continue;
@@ -49,10 +36,10 @@ bool FindValue(std::string_view text, std::string_view section, std::string_view
             // A line that is only the key's name is the key's first line,
             // one without a value: the lines after it do not count.
             const std::string_view name = CutAtNul(line);
-            if (!name.empty() && SameName(name, key)) return false;
+            if (!name.empty() && EqualsAsciiNoCase(name, key)) return false;
             continue;
         }
-        if (SameName(CutAtNul(Trim(line.substr(0, equals))), key)) {
+        if (EqualsAsciiNoCase(CutAtNul(Trim(line.substr(0, equals))), key)) {
             value = CutAtNul(Trim(line.substr(equals + 1)));
             return true;
         }
@@ -68,7 +55,7 @@ std::string ReadProfileString(std::string_view text, std::string_view section, s
     // Windows profile functions read as well.
     std::string decoded;
     if (text.substr(0, 2) == "\xFF\xFE") {
-        decoded = detail::Utf16LeToUtf8(text.substr(2));
+        decoded = Utf16LeToUtf8(text.substr(2));
         text = decoded;
     }
     std::string_view value;

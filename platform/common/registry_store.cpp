@@ -1,7 +1,8 @@
 #include "platform/common/registry_store.h"
-#include "platform/common/internal.h"
 
 #include <algorithm>
+
+#include "platform/text.h"
 
 namespace platform {
 
@@ -9,27 +10,18 @@ namespace {
 
 const char kRoot[] = "HKEY_CURRENT_USER";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// The blanks around the parts of a line, as the registry editor skips them.
+constexpr std::string_view kBlanks = " \t";
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
-}
+std::string_view Trim(std::string_view s) { return TrimBlanks(s, kBlanks); }
 
 bool StartsWithText(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+    return s.size() >= prefix.size() && EqualsAsciiNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = Upper(c);
+    c = ToUpperAscii(c);
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
@@ -44,24 +36,6 @@ bool ParseHexNumber(std::string_view s, std::size_t maxDigits, std::uint32_t& va
         value = value * 16 + static_cast<std::uint32_t>(d);
     }
     return true;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // A quoted text at the start of s with the escapes \\ and \"; s is left after
@@ -188,29 +162,6 @@ std::vector<std::pair<std::string, int>> SplitLines(std::string_view text, bool&
 
 }  // namespace
 
-namespace detail {
-
-// UTF-16LE text after its byte order mark, as UTF-8.
-std::string Utf16LeToUtf8(std::string_view bytes) {
-    std::string out;
-    auto unit = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    };
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t cp = unit(i);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-            i += 2;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
-}
-
-}  // namespace detail
-
 std::string NormalizeKeyPath(std::string_view keyPath) {
     std::string out;
     std::size_t i = 0;
@@ -231,7 +182,7 @@ bool RegistryStore::Parse(std::string_view text) {
     BadLine = 0;
     std::string decoded;
     if (text.substr(0, 2) == "\xFF\xFE") {
-        decoded = detail::Utf16LeToUtf8(text.substr(2));
+        decoded = Utf16LeToUtf8(text.substr(2));
         text = decoded;
     } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
@@ -258,18 +209,18 @@ bool RegistryStore::Parse(std::string_view text) {
             if (path.empty()) return false;
             const std::size_t rootEnd = std::min(path.find('\\'), path.size());
             const std::string_view root = std::string_view(path).substr(0, rootEnd);
-            if (SameText(root, kRoot) || SameText(root, "HKCU")) path = kRoot + path.substr(rootEnd);
+            if (EqualsAsciiNoCase(root, kRoot) || EqualsAsciiNoCase(root, "HKCU")) path = kRoot + path.substr(rootEnd);
             current = 0;
             inDeletedKey = removeKey;
             if (removeKey) {
                 auto within = [&](const Key& k) {
-                    return SameText(k.Path, path) ||
+                    return EqualsAsciiNoCase(k.Path, path) ||
                            (k.Path.size() > path.size() && k.Path[path.size()] == '\\' && StartsWithText(k.Path, path));
                 };
                 Keys.erase(std::remove_if(Keys.begin(), Keys.end(), within), Keys.end());
                 continue;
             }
-            auto same = [&](const Key& k) { return SameText(k.Path, path); };
+            auto same = [&](const Key& k) { return EqualsAsciiNoCase(k.Path, path); };
             auto found = std::find_if(Keys.begin(), Keys.end(), same);
             if (found == Keys.end()) found = Keys.insert(Keys.end(), Key{path, {}});
             current = static_cast<std::size_t>(found - Keys.begin()) + 1;
@@ -286,7 +237,7 @@ bool RegistryStore::Parse(std::string_view text) {
             // editor writes it, or the file is unusable.
             if (endsOpen && number == lines.back().second && !removeValue && !WrittenInFull(data)) return false;
             std::vector<RegistryValue>& values = Keys[current - 1].Values;
-            auto same = [&](const RegistryValue& v) { return SameText(v.Name, value.Name); };
+            auto same = [&](const RegistryValue& v) { return EqualsAsciiNoCase(v.Name, value.Name); };
             if (removeValue) {
                 values.erase(std::remove_if(values.begin(), values.end(), same), values.end());
                 continue;
@@ -315,7 +266,7 @@ bool RegistryStore::FindKey(std::string_view keyPath, std::vector<RegistryValue>
     if (!rest.empty()) want += '\\' + rest;
     bool exists = rest.empty();
     for (const Key& key : Keys) {
-        if (SameText(key.Path, want)) {
+        if (EqualsAsciiNoCase(key.Path, want)) {
             values = key.Values;
             return true;
         }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace platform {
 
 namespace {
-
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // '*' matches any run of characters, '?' exactly one, anything else itself
 // without regard to ASCII case.
@@ -19,7 +19,7 @@ bool Glob(const std::string& pattern, const std::string& name) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || ToUpperAscii(pattern[p]) == ToUpperAscii(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string::npos) {
@@ -55,8 +55,8 @@ namespace detail {
 bool NameOrderLess(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(FoldCase(a[i]));
-        const auto y = static_cast<unsigned char>(FoldCase(b[i]));
+        const auto x = static_cast<unsigned char>(ToUpperAscii(a[i]));
+        const auto y = static_cast<unsigned char>(ToUpperAscii(b[i]));
         if (x != y) return x < y;
     }
     if (a.size() != b.size()) return a.size() < b.size();

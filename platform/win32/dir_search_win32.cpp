@@ -9,22 +9,6 @@ namespace platform {
 
 namespace {
 
-std::wstring Widen(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Narrow(const wchar_t* text) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return std::string();
-    std::string narrow(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), n, nullptr, nullptr);
-    narrow.resize(static_cast<std::size_t>(n - 1));
-    return narrow;
-}
-
 bool IsDotName(const std::wstring& name) { return name == L"." || name == L".."; }
 
 // Whether an ANSI name holds a separator; the trail byte of a double-byte
@@ -44,11 +28,11 @@ bool HoldsSeparator(const std::string& name) {
 
 void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {
     WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileW(Widen(pattern).c_str(), &data);
+    const HANDLE search = FindFirstFileW(detail::Widen(pattern).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         DirEntry entry;
-        entry.Name = Narrow(data.cFileName);
+        entry.Name = detail::Narrow(data.cFileName);
         // The conversion may turn a name into a separator or a dot name
         // (U+FF3C becomes '\', U+FF0E '.'): such a name would lead into
         // another directory. Only the directory's own "." and ".." stay.

@@ -26,15 +26,12 @@ bool RenameOpenFile(HANDLE file, const std::string& path) {
     char full[MAX_PATH * 4];
     const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     if (n == 0 || n >= sizeof full) return false;
-    const int wide = MultiByteToWideChar(CP_ACP, 0, full, static_cast<int>(n), nullptr, 0);
-    if (wide <= 0) return false;
+    const std::wstring wide = detail::Widen(std::string_view(full, n));
+    if (wide.empty()) return false;
     // The NT form of the name first, as the system call takes it; the DOS
     // form where the layer beneath converts itself.
     for (const wchar_t* prefix : {L"\\??\\", L""}) {
-        std::wstring name(prefix);
-        const std::size_t start = name.size();
-        name.resize(start + static_cast<std::size_t>(wide));
-        MultiByteToWideChar(CP_ACP, 0, full, static_cast<int>(n), name.data() + start, wide);
+        const std::wstring name = prefix + wide;
         std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t));
         auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
         info->ReplaceIfExists = FALSE;

@@ -4,10 +4,17 @@
 #include <windows.h>
 
 #include <ctime>
+#include <string>
+#include <string_view>
 
 #include "platform/common/internal.h"
 
 namespace platform::detail {
+
+// text of codePage as UTF-16, and UTF-16 text in codePage (no replacement
+// character asked for); empty when text is empty or cannot be converted.
+std::wstring Widen(std::string_view text, UINT codePage = CP_ACP);
+std::string Narrow(std::wstring_view text, UINT codePage = CP_ACP);
 
 // A file time (UTC) as calendar time of the local wall clock: the local time
 // of that instant under the time zone's rules for its date, then mktime with

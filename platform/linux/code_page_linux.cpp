@@ -1,0 +1,21 @@
+// Code pages of stored names on Linux: file names are UTF-8 bytes already,
+// and there is no OEM code page.
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace platform {
+
+bool IsOemLeadByte(char) { return false; }
+
+bool ToOemCodePage(const std::string&, std::string& oem) {
+    oem.clear();
+    return false;
+}
+
+bool ToUtf8(const std::string& name, std::string& utf8) {
+    if (!IsValidUtf8(name)) return false;
+    utf8 = name;
+    return true;
+}
+
+}  // namespace platform
