@@ -3,7 +3,8 @@
 // Everything the settings, job, archive, incident, directory and system
 // inventory code needs from the operating system goes through this header.
 // There is one implementation per operating system (platform/linux,
-// platform/win32) plus the OS-free helpers in platform/common. Nothing here
+// platform/win32) plus the OS-free helpers in platform/common. The text
+// helpers that need no operating system are in platform/text.h. Nothing here
 // knows about the user interface.
 #pragma once
 
