@@ -10,7 +10,7 @@ class NoCpuidProcessorSource : public ProcessorSource {
 public:
     bool CanToggleIdFlag() override { return false; }
     CpuidLeaf ExecuteCpuid(std::uint32_t) override { return CpuidLeaf{}; }
-    std::uint64_t ReadTimeStampCounter() override { return 0; }
+    std::uint64_t ExecuteRdtsc() override { return 0; }
     std::uint32_t ProcessorCount() override { return SystemProcessorCount(); }
 };
 

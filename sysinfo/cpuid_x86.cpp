@@ -39,7 +39,7 @@ public:
         return result;
     }
 
-    std::uint64_t ReadTimeStampCounter() override { return __rdtsc(); }
+    std::uint64_t ExecuteRdtsc() override { return __rdtsc(); }
 
     std::uint32_t ProcessorCount() override { return SystemProcessorCount(); }
 };

@@ -333,7 +333,7 @@ void ProcessorInfo::ReadL2CacheLeaf()
 // ---------------------------------------------------------------------------
 std::uint32_t ProcessorInfo::ReadTimeStamp()
 {
-    return Processor ? static_cast<std::uint32_t>(Processor->ReadTimeStampCounter()) : 0;
+    return Processor ? static_cast<std::uint32_t>(Processor->ExecuteRdtsc()) : 0;
 }
 
 std::uint32_t ProcessorInfo::MeasureClockOnce()

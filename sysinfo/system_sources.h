@@ -30,7 +30,7 @@ public:
     // One CPUID execution with leaf in EAX; ECX is not set.
     virtual CpuidLeaf ExecuteCpuid(std::uint32_t leaf) = 0;
     // The full time-stamp counter (RDTSC); 0 where there is none.
-    virtual std::uint64_t ReadTimeStampCounter() = 0;
+    virtual std::uint64_t ExecuteRdtsc() = 0;
     // Number of processors in the system.
     virtual std::uint32_t ProcessorCount() = 0;
 };

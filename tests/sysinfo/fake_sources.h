@@ -44,7 +44,7 @@ public:
         const auto found = Leaves.find(leaf);
         return found != Leaves.end() ? found->second : CpuidLeaf{};
     }
-    std::uint64_t ReadTimeStampCounter() override
+    std::uint64_t ExecuteRdtsc() override
     {
         ++TimeStampReads;
         if (!TimeStamps.empty()) {
