@@ -110,7 +110,9 @@ TEST_F(HostileInput, PseudoFilesOfSizeZeroGiveEmptyEntries) {
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), "proc/version");
     for (const std::string& name : names) {
-        if (name.rfind("proc/", 0) == 0) EXPECT_EQ(ArchiveEntry(zip, name), "") << name;
+        if (name.rfind("proc/", 0) == 0) {
+            EXPECT_EQ(ArchiveEntry(zip, name), "") << name;
+        }
     }
 }
 
