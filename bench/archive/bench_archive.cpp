@@ -131,8 +131,17 @@ RunResult Best(Job job) {
     return r;
 }
 
+// Messages of the stage go to standard error; status texts are dropped.
+class QuietFrontEnd : public IReportFrontEnd {
+public:
+    void ShowStatus(const std::string&) override {}
+    void ShowMessage(const std::string& text, MessageIcon) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    const IncidentData* GetIncidentData() override { return nullptr; }
+};
+
 // The archive stage as a report runs it: the logs of one directory, every
-// file of it in the window.
+// file of it in the window. An archive of the same name from an earlier run
+// is removed first (the stage never replaces a file).
 bool RunArchiveStage(const fs::path& work, const fs::path& logs, const std::string& archiveName, int threads,
                      bool spanned) {
     if (chdir(work.c_str()) != 0) return false;
@@ -142,7 +151,13 @@ bool RunArchiveStage(const fs::path& work, const fs::path& logs, const std::stri
     settings.CompressionThreads = threads;
     IncidentData incident;
     incident.Date = incident.Time = std::time(nullptr);
-    return !archive::BuildArchive(settings, &incident, spanned, archiveName, nullptr);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(work / "reports"))
+        if (e.path().stem() == fs::path(archiveName).stem()) fs::remove(e.path(), ec);
+    QuietFrontEnd frontEnd;
+    archive::JobFiles files;
+    files.TextFiles.clear();   // the benchmark packs logs only
+    return !archive::BuildArchive(settings, &incident, spanned, archiveName, &frontEnd, files);
 }
 
 bool RunCommand(const std::vector<std::string>& args, const fs::path& directory, const std::string& output) {
