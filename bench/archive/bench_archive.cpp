@@ -10,6 +10,9 @@
 // (every packer runs in a child process of its own; ru_maxrss of that child),
 // the ratio to pigz, and the compressed size beside one zlib level-9 stream per
 // file. Then the same for one large log (2000 MB by default) with all threads.
+// The stage's compressing threads run below normal priority (nice 5 on
+// Linux); on a machine shared with other work pigz is also measured at that
+// priority.
 // The archives are tested with `unzip -tqq`; everything is deleted afterwards.
 //
 // Usage: bench_archive [work-folder] [megabytes] [large-log-megabytes]
@@ -316,6 +319,15 @@ int main(int argc, char** argv) {
         f.Pigz = Best([&] { return RunCommand(args, logs, gz.string()); });
         Print("pigz -9 -p " + std::to_string(threads), f.Pigz, mb, fs::exists(gz) ? fs::file_size(gz) : 0);
         std::printf("  archive stage / pigz time: %.2f (goal <= 1.15)\n", f.Stage.Seconds / f.Pigz.Seconds);
+        if (threads > 1) {
+            // The stage's threads run below normal priority; on a busy machine
+            // pigz at the same priority is the fair comparison.
+            std::vector<std::string> niced = {"nice", "-n", "5"};
+            niced.insert(niced.end(), args.begin(), args.end());
+            const RunResult nicePigz = Best([&] { return RunCommand(niced, logs, gz.string()); });
+            Print("nice -n 5 pigz -9 -p " + std::to_string(threads), nicePigz, mb, fs::file_size(gz));
+            std::printf("  archive stage / pigz at the same priority: %.2f\n", f.Stage.Seconds / nicePigz.Seconds);
+        }
         ok = ok && f.Stage.Ok && f.Pigz.Ok;
         figures.push_back(f);
     }
@@ -372,6 +384,12 @@ int main(int argc, char** argv) {
         });
         Print("pigz -9 -p " + std::to_string(all), pigz, bigMb, fs::exists(gz) ? fs::file_size(gz) : 0);
         std::printf("  archive stage / pigz time: %.2f (goal <= 1.20)\n", stage.Seconds / pigz.Seconds);
+        const RunResult nicePigz = Best([&] {
+            return RunCommand({"nice", "-n", "5", "pigz", "-9", "-p", std::to_string(all), "-c", "machine.log"},
+                              big.parent_path(), gz.string());
+        });
+        Print("nice -n 5 pigz -9 -p " + std::to_string(all), nicePigz, bigMb, fs::file_size(gz));
+        std::printf("  archive stage / pigz at the same priority: %.2f\n", stage.Seconds / nicePigz.Seconds);
         ok = ok && stage.Ok && pigz.Ok;
     }
 
