@@ -46,6 +46,7 @@ namespace {
 struct RunResult {
     bool Ok = false;
     double Seconds = 0;
+    double CpuSeconds = 0;   // user and system time of the child
     long PeakKiB = 0;
 };
 
@@ -119,6 +120,8 @@ RunResult Measure(Job job) {
     RunResult r;
     r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.PeakKiB = usage.ru_maxrss;
+    r.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
@@ -247,8 +250,9 @@ std::uint64_t OneStreamBytes(const std::vector<std::string>& files) {
 }
 
 void Print(const std::string& label, const RunResult& r, double megabytes, std::uintmax_t archiveBytes) {
-    std::printf("  %-34s %7.2f s %7.1f MB/s %8ld KiB peak %9.1f MB out%s\n", label.c_str(), r.Seconds,
-                megabytes / r.Seconds, r.PeakKiB, static_cast<double>(archiveBytes) / 1e6, r.Ok ? "" : "  FAILED");
+    std::printf("  %-34s %7.2f s %7.1f MB/s %7.1f s cpu %8ld KiB peak %9.1f MB out%s\n", label.c_str(), r.Seconds,
+                megabytes / r.Seconds, r.CpuSeconds, r.PeakKiB, static_cast<double>(archiveBytes) / 1e6,
+                r.Ok ? "" : "  FAILED");
 }
 
 struct Figures {
