@@ -1,5 +1,6 @@
 #include "app/batch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -100,6 +101,10 @@ std::string AbsolutePath(const std::string& path) {
 BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
     BatchOptions options;
     std::vector<std::string> rest;
+    // Without --batch or --check the window opens, and every other flag is
+    // the command line's: one that means nothing there is ignored.
+    const bool batchWords = std::find(arguments.begin(), arguments.end(), "--batch") != arguments.end() ||
+                            std::find(arguments.begin(), arguments.end(), "--check") != arguments.end();
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         auto takeValue = [&](const char* name, std::string& into) {
@@ -117,19 +122,16 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
             return true;
         };
         if (arg == "--batch") options.Batch = true;
+        else if (arg == "--check") options.Check = true;
         else if (arg == "--help" || arg == "-h" || arg == "/?") options.Help = true;
         else if (arg == "--version") options.Version = true;
+        else if (!batchWords) rest.push_back(arg);
         else if (arg == "--split") options.Split = true;
-        else if (arg == "--check") options.Check = true;
         else if (takeValue("--description-file", options.DescriptionFile)) {}
         else if (takeValue("--description", options.Description)) options.HaveDescription = true;
         else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) options.Error = "unknown option " + arg;
         else rest.push_back(arg);
     }
-    // The check accepts a report's words and ignores them.
-    if (options.Error.empty() && !options.Batch && !options.Check &&
-        (options.Split || options.HaveDescription || !options.DescriptionFile.empty()))
-        options.Error = "--description, --description-file and --split belong to --batch";
     if (options.Error.empty() && options.HaveDescription && !options.DescriptionFile.empty())
         options.Error = "give either --description or --description-file, not both";
     arguments = std::move(rest);

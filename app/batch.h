@@ -19,9 +19,10 @@ struct BatchOptions {
     std::string Error;             // a usage error, empty when the line is fine
 };
 
-// Takes the long options (--batch, --check, --description, --description-file,
-// --split, --help, --version) out of arguments; what is left goes to the flag
-// parser.
+// Takes the program's own words out of arguments: --help (-h, /?), --version
+// and --check always, and with --batch or --check also --description,
+// --description-file and --split (any other word of two hyphens is then an
+// error). What is left goes to the flag parser.
 BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments);
 
 // Runs one report in the current directory as the window would, printing every

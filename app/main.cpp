@@ -33,10 +33,14 @@ int main(int argc, char** argv) {
     if (options.Batch) return RunBatch(app, options, std::cout, std::cerr);
 
     if (!app.DocumentArguments.empty()) {
-        std::cerr << "casewright: cannot open \"" << app.DocumentArguments.front()
-                  << "\": Casewright has no documents to open. Flags are written "
-                     "/d=DD.MM.YYYY /t=H:M:S /e=CODE; see casewright --help."
-                  << std::endl;
+        // As the class library does when it cannot open the document it was
+        // given: the reason in a box, then the end. Standard error has it too,
+        // for a control program that reads it.
+        const std::string reason = "\"" + app.DocumentArguments.front() +
+                                   "\": Casewright has no documents to open. Flags are written "
+                                   "/d=DD.MM.YYYY /t=H:M:S /e=CODE; see casewright --help.";
+        std::cerr << "casewright: cannot open " << reason << std::endl;
+        ShowStartupMessage("Cannot open " + reason, argc, argv);
         return 2;
     }
     return RunDesktop(app, argc, argv);

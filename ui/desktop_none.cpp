@@ -6,3 +6,5 @@ int RunDesktop(CCasewrightApp&, int, char**) {
     std::fprintf(stderr, "casewright: the desktop window is not available in this build; use --batch\n");
     return 2;
 }
+
+void ShowStartupMessage(const std::string&, int, char**) {}

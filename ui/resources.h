@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "ui/form_texts.h"
+
 namespace ui {
 
 // Resource and control numbers.
@@ -87,11 +89,6 @@ constexpr const char* IdleMessage = "Ready";
 constexpr const char* IndicatorCaps = "CAP";
 constexpr const char* IndicatorNum = "NUM";
 constexpr const char* IndicatorScroll = "SCRL";
-
-// Form messages.
-constexpr const char* MessageEnterErrorCode = "Please enter an Error Code!";
-constexpr const char* MessageEnterDescription = "Please enter a Problem Description!";
-constexpr const char* MessageCannotStart = "The report could not be started.";
 
 // Letters whose mean width gives a font's horizontal dialog base unit.
 constexpr const char* DialogBaseUnitLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";

@@ -39,8 +39,10 @@ protected:
         const std::string errFile = (scratch_.Path() / "stderr.txt").string();
         const std::string user =
             unprivileged && geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-        const std::string cmd = "(cd '" + site_.Str() + "' && TZ=Europe/Berlin CASEWRIGHT_REGISTRY='" + registry_ +
-                                "' " + user + "'" + CASEWRIGHT_EXE + "' " + args + " 2>'" + errFile + "')";
+        // No display: a word the program cannot open would be shown in a box.
+        const std::string cmd = "(cd '" + site_.Str() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                "TZ=Europe/Berlin CASEWRIGHT_REGISTRY='" + registry_ + "' " + user + "'" +
+                                CASEWRIGHT_EXE + "' " + args + " 2>'" + errFile + "')";
         std::string output;
         const int status = testsupport::Run(cmd, &output);
         *out = output;
@@ -232,7 +234,7 @@ TEST_F(BatchSystem, BadInputGivesStatusTwoAndAClearText) {
         {"--batch /e=E-1 --description ''", "Please enter a Problem Description!"},
         {"--batch /e=E-1 --description-file does-not-exist.txt", "cannot read the description file"},
         {"--batch /e=E-1 --description x extra.doc", "unexpected argument extra.doc"},
-        {"--bogus", "unknown option --bogus"},
+        {"--batch --bogus", "unknown option --bogus"},
         {"report.cwr", "has no documents to open"},
     };
     for (const auto& c : cases) {

@@ -132,14 +132,46 @@ TEST(BatchOptions, LongOptionsAreTakenOutAndTheFlagsStay) {
 TEST(BatchOptions, UsageErrors) {
     const std::vector<std::vector<std::string>> bad = {
         {"--batch", "--description"},
-        {"--frobnicate"},
-        {"--description", "x"},                      // without --batch
+        {"--batch", "--frobnicate"},
         {"--batch", "--description", "x", "--description-file", "f"},
     };
     for (auto args : bad) {
         SCOPED_TRACE(args.front() + " " + args.back());
         EXPECT_FALSE(ExtractBatchOptions(args).Error.empty());
     }
+}
+
+TEST(BatchOptions, WithoutBatchOnlyTheProgramsOwnWordsAreTaken) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::vector<std::string> Left;   // for the flag parser, which ignores what means nothing
+        bool Help, Version, Check;
+    };
+    const Case cases[] = {
+        {{"--frobnicate", "-x", "/e=E1"}, {"--frobnicate", "-x", "/e=E1"}, false, false, false},
+        {{"--split", "--description", "x"}, {"--split", "--description", "x"}, false, false, false},
+        {{"-h"}, {}, true, false, false},
+        {{"/?"}, {}, true, false, false},
+        {{"--help"}, {}, true, false, false},
+        {{"--version"}, {}, false, true, false},
+        {{"--check", "/d=15.03.2004", "--description", "x"}, {"/d=15.03.2004"}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.front());
+        std::vector<std::string> args = c.Args;
+        const BatchOptions o = ExtractBatchOptions(args);
+        EXPECT_EQ(o.Error, "");
+        EXPECT_FALSE(o.Batch);
+        EXPECT_EQ(args, c.Left);
+        EXPECT_EQ(o.Help, c.Help);
+        EXPECT_EQ(o.Version, c.Version);
+        EXPECT_EQ(o.Check, c.Check);
+    }
+    // A flag that means nothing is no document to open.
+    CCasewrightApp app;
+    CCasewrightCommandLineInfo info(app);
+    info.ParseCommandLine({"--frobnicate", "-x", "/?x"});
+    EXPECT_TRUE(app.DocumentArguments.empty());
 }
 
 TEST(BatchRun, RefusesEmptyErrorCodeAndDescriptionWithTheFormsTexts) {

@@ -1,11 +1,13 @@
 // The real Casewright window, driven through Qt Test on the offscreen platform.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -53,6 +56,7 @@ public:
         QString Text;
         QMessageBox::Icon Icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons Buttons;
+        Qt::TextFormat Format = Qt::AutoText;
         QWidget* FrameFocus = nullptr;   // the main window's focus widget under the box
         QWidget* Parent = nullptr;
     };
@@ -75,6 +79,7 @@ private:
             b.Text = box->text();
             b.Icon = box->icon();
             b.Buttons = box->standardButtons();
+            b.Format = box->textFormat();
             b.FrameFocus = Frame != nullptr ? Frame->focusWidget() : nullptr;
             b.Parent = box->parentWidget();
             Boxes.push_back(b);
@@ -94,10 +99,10 @@ private:
 
 // The document, the front end and the window, as the program puts them together.
 struct Desktop {
-    explicit Desktop(const std::string& errorCode = std::string()) {
+    explicit Desktop(const std::string& errorCode = std::string(), platform::CalendarTime date = platform::Now()) {
         IncidentData initial;
-        initial.Date = platform::Now();
-        initial.Time = initial.Date;
+        initial.Date = date;
+        initial.Time = platform::Now();
         initial.ErrorCode = errorCode;
         Frame = std::make_unique<CMainFrame>(Document, FrontEnd, initial);
         Document.SetFrontEnd(&FrontEnd);
@@ -151,6 +156,13 @@ private slots:
     void MenuPromptsAndReady();
     void AboutBox();
     void ActivityBarPaintsTheBand();
+    void StatusTextsAreShownAsPlainText();
+    void ClicksDuringAJobAreSwallowedWithoutAGrab();
+    void CalendarOpensByKeyboardAlignedRight_data();
+    void CalendarOpensByKeyboardAlignedRight();
+    void DateFormatFollowsTheLocale_data();
+    void DateFormatFollowsTheLocale();
+    void DateThatCannotBeConvertedIsReported();
 };
 
 void DesktopTest::FormLayoutFollowsTheResource() {
@@ -332,7 +344,8 @@ void DesktopTest::KeyboardReportShowsTheStatusTexts() {
     // The job runs: mouse captured, wait cursor, band shown.
     QVERIFY(view->IsJobActive());
     QVERIFY(view->IsMouseCaptured());
-    QCOMPARE(QWidget::mouseGrabber(), static_cast<QWidget*>(view));
+    // Captured inside the application only: the pointer is not grabbed.
+    QVERIFY(QWidget::mouseGrabber() == nullptr);
     QVERIFY(QApplication::overrideCursor() != nullptr);
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QVERIFY(view->ActivityBar()->isVisible());
@@ -603,6 +616,163 @@ void DesktopTest::ActivityBarPaintsTheBand() {
     const QImage mirrored = bar.grab().toImage();
     QCOMPARE(QColor(mirrored.pixel(client.left() + 39, client.top() + 5)), QColor(200, 0, 0));
     QCOMPARE(QColor(mirrored.pixel(client.left() + 150, client.top() + 5)), QColor(192, 192, 192));
+}
+
+void DesktopTest::StatusTextsAreShownAsPlainText() {
+    Desktop d;
+    // A log's name that rich text would draw as a picture of 2000 x 2000 pixels.
+    const QString name = QStringLiteral("Adding <img width=2000 height=2000 src=a>.log to archive...");
+    d.Frame->SetMessageText(name);
+    QLabel* pane = d.Frame->Pane(0);
+    QCOMPARE(pane->text(), name);
+    QCOMPARE(pane->textFormat(), Qt::PlainText);
+    QVERIFY2(pane->sizeHint().height() < 100, qPrintable(QString::number(pane->sizeHint().height())));
+    for (int i = 1; i < 4; ++i) QCOMPARE(d.Frame->Pane(i)->textFormat(), Qt::PlainText);
+
+    // The job's messages name files too.
+    ModalAnswerer answerer(d.Frame.get());
+    std::thread stage([&] { d.FrontEnd.ShowMessage("<b>Logs</b> could not be read", MessageIcon::Error); });
+    QTRY_VERIFY(!answerer.Boxes.empty());
+    stage.join();
+    QCOMPARE(answerer.Boxes[0].Text, QStringLiteral("<b>Logs</b> could not be read"));
+    QCOMPARE(answerer.Boxes[0].Format, Qt::PlainText);
+}
+
+void DesktopTest::ClicksDuringAJobAreSwallowedWithoutAGrab() {
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    WriteReportIni(dir.Path(), false);
+    Desktop d("E-5");
+    CCasewrightView* view = d.View();
+    view->DescriptionEdit()->setPlainText(QStringLiteral("clicks while the report runs"));
+    view->DescriptionEdit()->setFocus();
+    view->CreateReportButton()->click();
+    QVERIFY(view->IsJobActive());
+
+    // The pointer stays free for the rest of the desktop; Casewright's own
+    // windows show the wait cursor.
+    QVERIFY(QWidget::mouseGrabber() == nullptr);
+    QVERIFY(QApplication::overrideCursor() != nullptr);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    // Clicks anywhere in the window, as the window system delivers them,
+    // reach the form and do nothing.
+    QWindow* window = d.Frame->windowHandle();
+    auto click = [&](QWidget* widget, QPoint at) {
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, widget->mapTo(d.Frame.get(), at));
+    };
+    click(view->ErrorCodeEdit(), QPoint(5, 5));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
+    QSignalSpy pressed(view->CreateReportButton(), &QPushButton::pressed);
+    click(view->CreateReportButton(), QPoint(5, 5));
+    QCOMPARE(pressed.size(), 0);
+    QMenuBar* menuBar = d.Frame->menuBar();
+    click(menuBar, menuBar->actionGeometry(menuBar->actions()[0]).center());
+    QVERIFY(!d.Frame->FileMenu()->isVisible());
+    const QDate date = view->DateEdit()->date();
+    click(view->DateEdit(), QPoint(view->DateEdit()->width() - 4, view->DateEdit()->height() / 2));
+    QVERIFY(!view->DateEdit()->calendarWidget()->isVisible());
+    QCOMPARE(view->DateEdit()->date(), date);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!view->IsJobActive(), kJobTimeoutMs);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    // Idle again, clicks work as usual.
+    click(view->ErrorCodeEdit(), QPoint(5, 5));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->ErrorCodeEdit()));
+}
+
+void DesktopTest::CalendarOpensByKeyboardAlignedRight_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+}
+
+void DesktopTest::CalendarOpensByKeyboardAlignedRight() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Desktop d;
+    // Room on the left for a calendar wider than the picker: at the screen's
+    // edge it would be kept on the screen instead.
+    d.Frame->move(400, 100);
+    QVERIFY(QTest::qWaitForWindowActive(d.Frame.get()));
+    QDateEdit* picker = d.View()->DateEdit();
+    picker->setDate(QDate(2004, 3, 15));
+    picker->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker));
+
+    QTest::keyClick(picker, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QWidget* popup = picker->calendarWidget()->window();
+    QTRY_VERIFY(popup->isVisible());
+    // Alt+Down opens the calendar instead of lowering the selected field.
+    QCOMPARE(picker->date(), QDate(2004, 3, 15));
+    // Aligned right: the drop-down's right edge under the picker's.
+    const QPoint pickerBottomRight = picker->mapToGlobal(QPoint(picker->width(), picker->height()));
+    QCOMPARE(popup->frameGeometry().right() + 1, pickerBottomRight.x());
+    QVERIFY(popup->frameGeometry().top() >= pickerBottomRight.y() - 1);
+
+    QTest::keyClick(picker->calendarWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(picker->date(), QDate(2004, 3, 15));
+}
+
+void DesktopTest::DateFormatFollowsTheLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("typed");
+    // The C and POSIX locale name no date format: the d= flag's digits.
+    QTest::newRow("C") << QLocale::c() << "dd.MM.yyyy" << "22122026";
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "M/d/yyyy" << "12/22/2026";
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "dd.MM.yyyy" << "22122026";
+}
+
+void DesktopTest::DateFormatFollowsTheLocale() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, format);
+    QFETCH(QString, typed);
+    const QLocale saved;
+    QLocale::setDefault(locale);
+    {
+        Desktop d;
+        QDateEdit* picker = d.View()->DateEdit();
+        QCOMPARE(picker->displayFormat(), format);
+        picker->setFocus();
+        picker->setSelectedSection(QDateTimeEdit::NoSection);
+        picker->setCurrentSectionIndex(0);
+        picker->selectAll();
+        QTest::keyClicks(picker, typed);
+        QCOMPARE(picker->date(), QDate(2026, 12, 22));
+    }
+    QLocale::setDefault(saved);
+}
+
+void DesktopTest::DateThatCannotBeConvertedIsReported() {
+    // In Berlin 1 January 1970, 00:59:59 is the second before the epoch,
+    // which the C library's mktime cannot tell from its error value.
+    testsupport::ScopedEnv tz("TZ", "Europe/Berlin");
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    WriteReportIni(dir.Path(), false);
+    // The date picker keeps the time of day it was given: 00:59:59.
+    Desktop d("E-6", testsupport::LocalCalendarTime(2004, 3, 15, 0, 59, 59));
+    CCasewrightView* view = d.View();
+    QCOMPARE(view->DateEdit()->minimumDate(), QDate(1970, 1, 1));
+    QCOMPARE(view->DateEdit()->maximumDate(), QDate(2037, 12, 31));
+    view->DateEdit()->setDate(QDate(1970, 1, 1));
+    view->DescriptionEdit()->setPlainText(QStringLiteral("too early"));
+
+    ModalAnswerer answerer(d.Frame.get());
+    view->CreateReportButton()->click();
+    QCOMPARE(answerer.Boxes.size(), std::size_t(1));
+    QCOMPARE(answerer.Boxes[0].Title, QStringLiteral("Casewright"));
+    QCOMPARE(answerer.Boxes[0].Text, QStringLiteral("The date and time could not be read."));
+    QCOMPARE(answerer.Boxes[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!view->IsJobActive());
+    QVERIFY(!d.Document.IsJobRunning());
+    QVERIFY(!view->IsMouseCaptured());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(view->ActivityBar()->isHidden());
 }
 
 int main(int argc, char** argv) {

@@ -70,6 +70,8 @@ struct SeenBox {
     std::vector<std::string> Texts;   // texts of its static controls
     bool HasIcon = false;             // an icon control
     RECT Client{};
+    RECT Window{};   // on the screen
+    HWND Owner = nullptr;
     DWORD Thread = 0;
 };
 
@@ -108,6 +110,8 @@ private:
         GetWindowTextA(hwnd, text, sizeof(text));
         box.Caption = text;
         GetClientRect(hwnd, &box.Client);
+        GetWindowRect(hwnd, &box.Window);
+        box.Owner = GetWindow(hwnd, GW_OWNER);
         EnumChildWindows(hwnd, &BoxCloser::Child, reinterpret_cast<LPARAM>(&box));
         {
             std::lock_guard<std::mutex> lock(closer->Mutex);

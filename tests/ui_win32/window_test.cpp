@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 
 #include "tests/support/test_support.h"
@@ -374,6 +375,157 @@ TEST_F(WindowTest, AboutBoxShowsTheVersion) {
     MapDialogRect(Form(), &units);   // the same font as the form
     EXPECT_EQ(seen[0].Client.right, units.right);
     EXPECT_EQ(seen[0].Client.bottom, units.bottom);
+
+    // Centred over the main window, wherever that is.
+    EXPECT_EQ(seen[0].Owner, Frame());
+    for (POINT at : {POINT{40, 30}, POINT{300, 200}}) {
+        SetWindowPos(Frame(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT frame;
+        GetWindowRect(Frame(), &frame);
+        {
+            harness::BoxCloser closer;
+            SendMessageA(Frame(), WM_COMMAND, ID_APP_ABOUT, 0);
+            seen = closer.Seen();
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        const RECT& box = seen[0].Window;
+        EXPECT_LE(std::abs((box.left + box.right) - (frame.left + frame.right)), 1) << at.x;
+        EXPECT_LE(std::abs((box.top + box.bottom) - (frame.top + frame.bottom)), 1) << at.y;
+    }
+}
+
+TEST_F(WindowTest, DatePickerOffersTheYearsOfTheCommandLine) {
+    Open();
+    SYSTEMTIME range[2] = {};
+    const LRESULT flags = SendMessageA(Item(IDC_DATE), DTM_GETRANGE, 0, reinterpret_cast<LPARAM>(range));
+    ASSERT_EQ(flags, GDTR_MIN | GDTR_MAX);
+    EXPECT_EQ(range[0].wYear, 1970);
+    EXPECT_EQ(range[0].wMonth, 1);
+    EXPECT_EQ(range[0].wDay, 1);
+    EXPECT_EQ(range[1].wYear, 2037);
+    EXPECT_EQ(range[1].wMonth, 12);
+    EXPECT_EQ(range[1].wDay, 31);
+}
+
+TEST_F(WindowTest, DateAndTimeThatCannotBeReadAreReported) {
+    // East of Greenwich the first hour of 1970 lies before the epoch, which
+    // the runtime's mktime cannot give.
+    testsupport::ScopedEnv tz("TZ", "CET-1");
+    Open();
+    SYSTEMTIME st{1970, 1, 0, 1, 0, 30, 0, 0};
+    SendMessageA(Item(IDC_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
+    Fill("E1", "text");
+    std::vector<harness::SeenBox> seen;
+    {
+        harness::BoxCloser closer;
+        PressCreateReport();
+        seen = closer.Seen();
+    }
+    ASSERT_EQ(seen.size(), 1u) << "Create Report did nothing";
+    EXPECT_EQ(seen[0].Caption, "Casewright");
+    ASSERT_EQ(seen[0].Texts.size(), 1u);
+    EXPECT_EQ(seen[0].Texts[0], "The date and time could not be read.");
+    EXPECT_FALSE(Session->Document().IsJobRunning());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(Item(IDC_ACTIVITY_BAR)));
+}
+
+TEST_F(WindowTest, CalendarOpensByKeyboardAlignedRight) {
+    Open();
+    // Room on the left for a calendar wider than the picker: at the screen's
+    // edge it would be kept on the screen instead.
+    SetWindowPos(Frame(), nullptr, 400, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND picker = Item(IDC_DATE);
+    struct Key {
+        const char* Name;
+        UINT Message;
+        WPARAM Key;
+        LPARAM Flags;
+    };
+    for (const Key& key : {Key{"F4", WM_KEYDOWN, VK_F4, 1}, Key{"Alt+Down", WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29)}}) {
+        SCOPED_TRACE(key.Name);
+        SetFocus(picker);
+        SYSTEMTIME before{};
+        SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&before));
+        PostMessageA(picker, key.Message, key.Key, key.Flags);
+        ASSERT_TRUE(harness::PumpUntil(*Session, [&] {
+            HWND calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
+            return calendar != nullptr && IsWindowVisible(calendar);
+        }, 10s)) << "the calendar did not open";
+        HWND calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
+        RECT pickerRect, calendarRect;
+        GetWindowRect(picker, &pickerRect);
+        GetWindowRect(GetAncestor(calendar, GA_ROOT), &calendarRect);
+        EXPECT_EQ(calendarRect.right, pickerRect.right);
+        EXPECT_GE(calendarRect.top, pickerRect.bottom - 1);
+        // In the calendar the same key closes it again, and so does Escape,
+        // which takes back what the arrow keys chose; the date is as it was.
+        PostMessageA(calendar, key.Message, key.Key, key.Flags);
+        EXPECT_TRUE(harness::PumpUntil(*Session, [&] { return !IsWindowVisible(calendar); }, 10s));
+        EXPECT_EQ(GetFocus(), picker);
+        PostMessageA(picker, key.Message, key.Key, key.Flags);
+        ASSERT_TRUE(harness::PumpUntil(*Session, [&] { return IsWindowVisible(calendar) != FALSE; }, 10s));
+        SYSTEMTIME other{2004, 3, 0, 17, 0, 0, 0, 0};
+        SendMessageA(calendar, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&other));
+        PostMessageA(calendar, WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_TRUE(harness::PumpUntil(*Session, [&] { return !IsWindowVisible(calendar); }, 10s));
+        SYSTEMTIME after{};
+        SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&after));
+        EXPECT_EQ(after.wDay, before.wDay);
+        EXPECT_EQ(after.wMonth, before.wMonth);
+        EXPECT_EQ(after.wYear, before.wYear);
+    }
+
+    // Opened with the mouse, it is aligned the same way.
+    RECT client;
+    GetClientRect(picker, &client);
+    const LPARAM button = MAKELPARAM(client.right - 3, client.bottom / 2);
+    PostMessageA(picker, WM_LBUTTONDOWN, MK_LBUTTON, button);
+    PostMessageA(picker, WM_LBUTTONUP, 0, button);
+    HWND calendar = nullptr;
+    ASSERT_TRUE(harness::PumpUntil(*Session, [&] {
+        calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
+        return calendar != nullptr && IsWindowVisible(calendar);
+    }, 10s));
+    harness::Pump(*Session);
+    RECT pickerRect, calendarRect;
+    GetWindowRect(picker, &pickerRect);
+    GetWindowRect(GetAncestor(calendar, GA_ROOT), &calendarRect);
+    EXPECT_EQ(calendarRect.right, pickerRect.right);
+    PostMessageA(calendar, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(harness::PumpUntil(*Session, [&] { return !IsWindowVisible(calendar); }, 10s));
+}
+
+TEST_F(WindowTest, ActivityBarHasItsBorder) {
+    Open();
+    HWND bar = Item(IDC_ACTIVITY_BAR);
+    RECT window, client;
+    GetWindowRect(bar, &window);
+    GetClientRect(bar, &client);
+    const int width = window.right - window.left;
+    const int height = window.bottom - window.top;
+    // One pixel on every side, as the control table's border and the Linux bar have it.
+    EXPECT_EQ(width - client.right, 2);
+    EXPECT_EQ(height - client.bottom, 2);
+
+    // Drawn in the window frame colour around the grey the form sets.
+    Fill("E1", "text");
+    PressCreateReport();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageA(bar, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT);
+    const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+    const POINT edges[] = {{0, height / 2}, {width - 1, height / 2}, {width / 2, 0}, {width / 2, height - 1}};
+    for (POINT p : edges)
+        EXPECT_EQ(GetPixel(dc, p.x, p.y), frame) << p.x << "," << p.y;
+    EXPECT_EQ(GetPixel(dc, 1, height / 2), RGB(192, 192, 192));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    ASSERT_TRUE(WaitForJobEnd());
 }
 
 TEST_F(WindowTest, MenuPromptsAndStatusTextsReachThePane) {

@@ -1,9 +1,11 @@
 #include "ui/qt/casewright_view.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCursor>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -12,9 +14,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QThread>
 #include <QTimeEdit>
 #include <QTimerEvent>
+#include <QWindow>
 
 #include <ctime>
 
@@ -28,8 +34,10 @@
 namespace {
 
 // The local short date, always with four-digit years (two-digit years would
-// be read back as 19xx).
+// be read back as 19xx). The C locale's "d MMM yyyy" cannot be typed as
+// digits: there the d= flag's form serves.
 QString ShortDateFormat() {
+    if (QLocale().language() == QLocale::C) return QString::fromLatin1(ui::NumericDateFormat);
     QString format = QLocale().dateFormat(QLocale::ShortFormat);
     static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
     format.replace(twoDigitYear, QStringLiteral("yyyy"));
@@ -102,12 +110,65 @@ QString FromText(const std::string& s) {
 
 // Date and time pickers: Tab moves on to the next control, as in every other
 // field; the arrow keys move between the parts of the date or time.
+//
+// The date picker's calendar drops down aligned with the picker's right edge,
+// and opens by keyboard with F4 or Alt+Down (or Alt+Up), as a Windows date
+// picker's does.
 class CDatePicker : public QDateEdit {
 public:
-    using QDateEdit::QDateEdit;
+    explicit CDatePicker(QWidget* parent) : QDateEdit(parent) {
+        setCalendarPopup(true);
+        calendarWidget()->window()->installEventFilter(this);
+    }
 
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        const bool f4 = event->key() == Qt::Key_F4 && modifiers == Qt::NoModifier;
+        const bool altArrow =
+            (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && modifiers == Qt::AltModifier;
+        if (!f4 && !altArrow) {
+            QDateEdit::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        DropDown();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QWidget* popup = calendarWidget()->window();
+        if (event->type() == QEvent::Show && watched == popup) AlignRight(popup);
+        return QDateEdit::eventFilter(watched, event);
+    }
+
+private:
+    // What a press on the drop-down arrow does.
+    void DropDown() {
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = true;
+        option.frame = hasFrame();
+        option.subControls = QStyle::SC_All;
+        const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        const QPointF at = arrow.isValid() ? QPointF(arrow.center()) : QPointF(width() - 2, height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        mousePressEvent(&press);
+    }
+
+    // The drop-down under the picker, its right edge under the picker's,
+    // inside the screen.
+    void AlignRight(QWidget* popup) {
+        const QPoint bottomRight = mapToGlobal(QPoint(width(), height()));
+        QPoint at(bottomRight.x() - popup->width(), popup->y());
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (at.x() < area.left()) at.setX(area.left());
+        }
+        popup->move(at);
+    }
 };
 
 class CTimePicker : public QTimeEdit {
@@ -162,9 +223,7 @@ CCasewrightView::CCasewrightView(CCasewrightDoc& document, const IncidentData& i
         case ui::ControlKind::DatePicker:
             Date = new CDatePicker(this);
             Date->setDisplayFormat(ShortDateFormat());
-            Date->setCalendarPopup(true);
-            // The range the rest of the program handles (32-bit calendar times).
-            Date->setDateRange(QDate(1970, 1, 1), QDate(2037, 12, 31));
+            Date->setDateRange(QDate(ui::PickerFirstYear, 1, 1), QDate(ui::PickerLastYear, 12, 31));
             w = Date;
             break;
         case ui::ControlKind::TimePicker:
@@ -235,23 +294,63 @@ bool CCasewrightView::UpdateData(bool saveAndValidate) {
     return true;
 }
 
+// The capture lives in the application, not in the X server: an event
+// filter takes the clicks meant for Casewright's windows, and the override
+// cursor is shown over those windows only.
 void CCasewrightView::BeginCapture() {
     if (Captured) return;
     Captured = true;
-    grabMouse();
+    CaptureSuspended = false;
+    qApp->installEventFilter(this);
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
 void CCasewrightView::EndCapture() {
     if (!Captured) return;
+    if (CaptureSuspended) ResumeCapture();
     Captured = false;
-    releaseMouse();
+    qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
+}
+
+void CCasewrightView::SuspendCapture() {
+    if (!Captured || CaptureSuspended) return;
+    CaptureSuspended = true;
+    QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+}
+
+void CCasewrightView::ResumeCapture() {
+    if (!CaptureSuspended) return;
+    CaptureSuspended = false;
+    QApplication::restoreOverrideCursor();
+}
+
+bool CCasewrightView::eventFilter(QObject* watched, QEvent* event) {
+    if (!Captured || CaptureSuspended) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick: {
+        // Taken at the window, before the toolkit moves the focus to the
+        // widget clicked; clicks sent to a widget directly are taken there.
+        // A popup opened by keyboard (the menu, the calendar) keeps its mouse.
+        if (auto* window = qobject_cast<QWindow*>(watched)) return window->type() != Qt::Popup;
+        if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window()->windowType() != Qt::Popup;
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CCasewrightView::ShowFormMessage(const QString& text, bool error) {
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, QString::fromLatin1(kApplicationName), text,
                     QMessageBox::Ok, window());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -261,7 +360,9 @@ void CCasewrightView::OnCreateReport() {
 
     BeginCapture();
     if (!UpdateData(true)) {
+        // The pickers hold a date and time that no calendar time matches.
         EndCapture();
+        ShowFormMessage(QString::fromLatin1(ui::MessageCannotReadDateTime), false);
         return;
     }
     if (Incident.ErrorCode.empty()) {
@@ -330,26 +431,4 @@ void CCasewrightView::FinishJob(bool handleEvents) {
     }
     Document.StopReport();
     EndJob();
-}
-
-// While the mouse is captured for a job, clicks reach the form and do nothing.
-void CCasewrightView::mousePressEvent(QMouseEvent* event) {
-    if (Captured)
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
-}
-
-void CCasewrightView::mouseReleaseEvent(QMouseEvent* event) {
-    if (Captured)
-        event->accept();
-    else
-        QWidget::mouseReleaseEvent(event);
-}
-
-void CCasewrightView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (Captured)
-        event->accept();
-    else
-        QWidget::mouseDoubleClickEvent(event);
 }

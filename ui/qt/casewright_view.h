@@ -29,7 +29,13 @@ public:
 
     // From "Create Report" until the first timer tick after the job is done.
     bool IsJobActive() const { return JobActive; }
+    // While a job runs the form takes every click in the application's
+    // windows and does nothing with it, and they show the wait cursor. The
+    // pointer itself is not grabbed: the rest of the desktop stays usable.
     bool IsMouseCaptured() const { return Captured; }
+    // A message box of the job is open: it must take the mouse.
+    void SuspendCapture();
+    void ResumeCapture();
 
     // The frame is closing while a job runs: end the job as usual, then close.
     void CloseWhenDone() { ClosePending = true; }
@@ -55,9 +61,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnInitialUpdate();
@@ -85,5 +89,6 @@ private:
     bool InitialUpdateDone = false;
     bool JobActive = false;
     bool Captured = false;
+    bool CaptureSuspended = false;
     bool ClosePending = false;
 };

@@ -58,6 +58,8 @@ CMainFrame::CMainFrame(CCasewrightDoc& document, CDesktopFrontEnd& frontEnd, con
     const char* texts[4] = {ui::IdleMessage, ui::IndicatorCaps, ui::IndicatorNum, ui::IndicatorScroll};
     for (int i = 0; i < 4; ++i) {
         auto* pane = new QLabel(bar);
+        // Status texts name files: never read them as rich text.
+        pane->setTextFormat(Qt::PlainText);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pane->setContentsMargins(2, 0, 2, 0);
         Panes[i] = pane;
@@ -110,19 +112,16 @@ void CMainFrame::SetMessageText(const QString& text) {
 void CMainFrame::ShowJobMessage(const QString& text, MessageIcon icon) {
     // The operator must be able to answer the box while the form holds the
     // mouse and shows the wait cursor for the job.
-    QWidget* grabber = QWidget::mouseGrabber();
-    if (grabber != nullptr) grabber->releaseMouse();
-    QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    FormView->SuspendCapture();
     {
         const QMessageBox::Icon shown = icon == MessageIcon::Error         ? QMessageBox::Critical
                                         : icon == MessageIcon::Exclamation ? QMessageBox::Warning
                                                                            : QMessageBox::NoIcon;
-        QMessageBox box(shown,
-                        QString::fromLatin1(kApplicationName), text, QMessageBox::Ok, this);
+        QMessageBox box(shown, QString::fromLatin1(kApplicationName), text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
-    QApplication::restoreOverrideCursor();
-    if (grabber != nullptr && grabber == FormView && FormView->IsMouseCaptured()) grabber->grabMouse();
+    FormView->ResumeCapture();
 }
 
 void CMainFrame::OnAppAbout() {

@@ -55,6 +55,27 @@ void CActivityBar::Detach() {
     BaseProc = nullptr;
 }
 
+void CActivityBar::SetBorder(bool on) {
+    Border = on;
+    if (Hwnd == nullptr) return;
+    const LONG_PTR style = GetWindowLongPtrA(Hwnd, GWL_STYLE);
+    const LONG_PTR exStyle = GetWindowLongPtrA(Hwnd, GWL_EXSTYLE);
+    SetWindowLongPtrA(Hwnd, GWL_STYLE, on ? style | WS_BORDER : style & ~static_cast<LONG_PTR>(WS_BORDER));
+    SetWindowLongPtrA(Hwnd, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE |
+                                                                         WS_EX_WINDOWEDGE));
+    SetWindowPos(Hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void CActivityBar::DrawBorder(HDC dc) {
+    RECT window;
+    GetWindowRect(Hwnd, &window);
+    const RECT frame{0, 0, window.right - window.left, window.bottom - window.top};
+    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+    FrameRect(dc, &frame, brush);
+    DeleteObject(brush);
+}
+
 void CActivityBar::SetBackgroundColor(COLORREF color) {
     BarModel.BackgroundColor = ToRgb(color);
     if (Hwnd != nullptr) InvalidateRect(Hwnd, nullptr, FALSE);
@@ -212,6 +233,28 @@ LRESULT CActivityBar::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_PAINT:
         OnPaint();
         return 0;
+    case WM_NCPAINT:
+        if (!Border) break;
+        if (HDC dc = GetWindowDC(Hwnd)) {
+            DrawBorder(dc);
+            ReleaseDC(Hwnd, dc);
+        }
+        return 0;
+    case WM_PRINT: {
+        // The whole control drawn into a device context: border, then client.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const int inset = Border ? 1 : 0;
+        if (Border && (lParam & PRF_NONCLIENT)) DrawBorder(dc);
+        if (lParam & PRF_CLIENT) {
+            RECT client;
+            GetClientRect(Hwnd, &client);
+            POINT old;
+            OffsetViewportOrgEx(dc, inset, inset, &old);
+            Draw(dc, client);
+            SetViewportOrgEx(dc, old.x, old.y, nullptr);
+        }
+        return 0;
+    }
     case WM_PRINTCLIENT: {
         // Printing draws directly, without the off-screen bitmap.
         RECT client;

@@ -22,6 +22,11 @@ public:
     void Detach();
     HWND GetSafeHwnd() const { return Hwnd; }
 
+    // A one-pixel line in the window-frame colour around the bar. The common
+    // control drops the border its dialog template gives it (the client edge
+    // the dialog manager makes of WS_BORDER), so the owner asks for it here.
+    void SetBorder(bool on);
+
     ui::CActivityBarModel& Model() { return BarModel; }
 
     // What the form does with the bar.
@@ -40,6 +45,8 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnPaint();
+    // The border line, drawn into a device context of the whole window.
+    void DrawBorder(HDC dc);
     // After a position request: keep the window style in step with the
     // model's mirror bit and repaint what changed.
     void AfterMove(int previous, bool repaintAll);
@@ -47,6 +54,7 @@ private:
 
     HWND Hwnd = nullptr;
     WNDPROC BaseProc = nullptr;
+    bool Border = false;
     ui::CActivityBarModel BarModel{static_cast<ui::Rgb>(GetSysColor(COLOR_ACTIVECAPTION)),
                                    static_cast<ui::Rgb>(GetSysColor(COLOR_BTNFACE))};
 };

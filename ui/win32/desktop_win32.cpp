@@ -54,3 +54,7 @@ int RunDesktop(CCasewrightApp& app, int, char**) {
     }
     return status;   // the sockets are shut down after the window and the job have ended
 }
+
+void ShowStartupMessage(const std::string& text, int, char**) {
+    MessageBoxA(nullptr, text.c_str(), win32ui::ApplicationName().c_str(), MB_OK | MB_ICONEXCLAMATION);
+}

@@ -7,13 +7,11 @@
 #include "job/casewright_doc.h"
 #include "ui/win32/main_frame.h"
 #include "ui/win32/resource.h"
+#include "ui/form_texts.h"
 #include "ui/win32/win32_util.h"
 
 namespace {
 
-const char* const kEnterErrorCode = "Please enter an Error Code!";
-const char* const kEnterDescription = "Please enter a Problem Description!";
-const char* const kCannotStart = "The report could not be started.";
 
 bool ReadPicker(HWND picker, platform::CalendarTime& value) {
     SYSTEMTIME st{};
@@ -37,7 +35,58 @@ std::string WindowText(HWND hwnd) {
     return text;
 }
 
+// Posted to the form to align the date picker's calendar once it is open.
+constexpr UINT WM_ALIGN_CALENDAR = WM_APP + 10;
+
 HCURSOR WaitCursor() { return LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)); }   // IDC_WAIT
+
+// The dates the picker offers, as the command line's d= flag takes them.
+void SetPickerRange(HWND picker) {
+    SYSTEMTIME range[2] = {};
+    range[0].wYear = static_cast<WORD>(ui::PickerFirstYear);
+    range[0].wMonth = 1;
+    range[0].wDay = 1;
+    range[1].wYear = static_cast<WORD>(ui::PickerLastYear);
+    range[1].wMonth = 12;
+    range[1].wDay = 31;
+    range[1].wHour = 23;
+    range[1].wMinute = 59;
+    range[1].wSecond = 59;
+    SendMessageA(picker, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(range));
+}
+
+// F4 and Alt+Down (or Alt+Up) open a date picker's calendar, as in a combo box.
+bool IsDropDownKey(const MSG& msg) {
+    if (msg.message == WM_KEYDOWN) return msg.wParam == VK_F4 && GetKeyState(VK_MENU) >= 0;
+    if (msg.message == WM_SYSKEYDOWN) return msg.wParam == VK_DOWN || msg.wParam == VK_UP;
+    return false;
+}
+
+// What a click on the picker's drop-down button does.
+void DropDown(HWND picker) {
+    RECT client;
+    GetClientRect(picker, &client);
+    const LPARAM at = MAKELPARAM(client.right - 3, client.bottom / 2);
+    SendMessageA(picker, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(picker, WM_LBUTTONUP, 0, at);
+}
+
+// The drop-down under the picker, its right edge under the picker's, on the screen.
+void AlignCalendarRight(HWND picker) {
+    HWND calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
+    if (calendar == nullptr) return;
+    HWND dropDown = GetAncestor(calendar, GA_ROOT);
+    RECT pickerRect, dropRect;
+    GetWindowRect(picker, &pickerRect);
+    GetWindowRect(dropDown, &dropRect);
+    const int width = dropRect.right - dropRect.left;
+    int x = pickerRect.right - width;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoA(MonitorFromWindow(picker, MONITOR_DEFAULTTONEAREST), &monitor) && x < monitor.rcWork.left)
+        x = monitor.rcWork.left;
+    SetWindowPos(dropDown, nullptr, x, pickerRect.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 }  // namespace
 
@@ -59,6 +108,8 @@ bool CCasewrightView::Create(HWND parent) {
     MapDialogRect(Hwnd, &rect);
     FormSize = SIZE{rect.right, rect.bottom};
     ActivityBar.Attach(Item(IDC_ACTIVITY_BAR));
+    ActivityBar.SetBorder(true);   // the template's WS_BORDER
+    SetPickerRange(Item(IDC_DATE));
     ShowWindow(Hwnd, SW_SHOW);
     return true;
 }
@@ -81,8 +132,21 @@ INT_PTR CALLBACK CCasewrightView::DialogProc(HWND hwnd, UINT message, WPARAM wPa
     return result;
 }
 
-INT_PTR CCasewrightView::HandleMessage(UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CCasewrightView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr && header->idFrom == IDC_DATE && header->code == DTN_DROPDOWN) {
+            // Some pickers place the calendar only after telling: align it
+            // now and once more when they are done.
+            AlignCalendarRight(header->hwndFrom);
+            PostMessageA(Hwnd, WM_ALIGN_CALENDAR, 0, 0);
+        }
+        return FALSE;
+    }
+    case WM_ALIGN_CALENDAR:
+        AlignCalendarRight(Item(IDC_DATE));
+        return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_CREATE_REPORT && HIWORD(wParam) == BN_CLICKED) {
             OnCreateReport();
@@ -154,8 +218,10 @@ void CCasewrightView::OnCreateReport() {
     SavedCursor = SetCursor(WaitCursor());
 
     if (!UpdateData(true)) {
+        // The pickers hold a date and time that no calendar time matches.
         ReleaseCapture();
         SetCursor(SavedCursor);
+        ShowMessage(ui::MessageCannotReadDateTime, MB_OK);
         return;
     }
     if (Incident.ErrorCode.empty() || Incident.Description.empty()) {
@@ -163,7 +229,7 @@ void CCasewrightView::OnCreateReport() {
         SetFocus(Item(noCode ? IDC_ERROR_CODE : IDC_DESCRIPTION));
         ReleaseCapture();
         SetCursor(SavedCursor);
-        ShowMessage(noCode ? kEnterErrorCode : kEnterDescription, MB_OK);
+        ShowMessage(noCode ? ui::MessageEnterErrorCode : ui::MessageEnterDescription, MB_OK);
         return;
     }
 
@@ -184,7 +250,7 @@ void CCasewrightView::OnCreateReport() {
     if (!Document->StartReport(SplitChoice != 0)) {
         // No thread or no event: nothing will ever report done.
         EndRunning();
-        ShowMessage(kCannotStart, MB_OK | MB_ICONERROR);
+        ShowMessage(ui::MessageCannotStart, MB_OK | MB_ICONERROR);
     }
 }
 
@@ -212,7 +278,27 @@ bool CCasewrightView::PreTranslateMessage(MSG& msg) {
     const bool input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
                        (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST);
     if (!input) return false;
+    HWND date = Item(IDC_DATE);
+    HWND calendar = date != nullptr ? reinterpret_cast<HWND>(SendMessageA(date, DTM_GETMONTHCAL, 0, 0)) : nullptr;
+    if (calendar != nullptr && (msg.hwnd == calendar || IsChild(calendar, msg.hwnd)) &&
+        (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)) {
+        // The open calendar closes by keyboard as it opened, or with Enter;
+        // Escape also takes back what the arrow keys chose in it.
+        const bool escape = msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
+        const bool enter = msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN;
+        if (!escape && !enter && !IsDropDownKey(msg)) return false;
+        DropDown(date);
+        if (escape) SendMessageA(date, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&DateAtDropDown));
+        SetFocus(date);
+        return true;
+    }
     if (msg.hwnd != Hwnd && !IsChild(Hwnd, msg.hwnd)) return false;
+    if (date != nullptr && (msg.hwnd == date || IsChild(date, msg.hwnd)) && IsDropDownKey(msg)) {
+        SendMessageA(date, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&DateAtDropDown));
+        DropDown(date);
+        AlignCalendarRight(date);
+        return true;
+    }
     return IsDialogMessageA(Hwnd, &msg) != FALSE;
 }
 
