@@ -436,7 +436,7 @@ TEST_F(ParallelZipTest, EntryOfManyBlocksThatOutgrowsItsPlainHeaderIsWrittenAgai
             for (const char* name : {"small1.log", "noise.bin", "big.log", "small2.log"})
                 writer.QueueFile((dir / "src" / name).string(), 9, 0);
             EXPECT_EQ(writer.WriteQueued(), 4u);
-            writer.Close(false);
+            writer.Close();
             std::vector<std::string> files;
             for (int v = 0;; ++v) {
                 char ext[16];
