@@ -40,7 +40,9 @@ inline constexpr const char* kSysInfoFile = "SysInfo.txt";
 inline constexpr const char* kTextFiles[] = {kIncidentInfoFile, kDirInfoFile, kSysInfoFile};
 
 // kTextFiles as a list.
-inline std::vector<std::string> TextFileNames() { return {std::begin(kTextFiles), std::end(kTextFiles)}; }
+inline std::vector<std::string> TextFileNames() {
+    return std::vector<std::string>(std::begin(kTextFiles), std::end(kTextFiles));
+}
 }  // namespace report
 
 enum class MessageIcon { None, Error, Exclamation };
