@@ -5,7 +5,6 @@
 
 #include "casewright_version.h"
 
-const char* const kApplicationName = "Casewright";
 const char* const kVersionText = CASEWRIGHT_VERSION_TEXT;
 
 namespace {

@@ -5,8 +5,6 @@
 
 #include <cstddef>
 
-#include "ui/form_texts.h"
-
 namespace ui {
 
 // Resource and control numbers.
@@ -78,7 +76,11 @@ constexpr DialogRect AboutVersionRect = {40, 10, 119, 8};
 constexpr DialogRect AboutOkRect = {178, 7, 50, 14};
 constexpr const char* AboutOkText = "OK";
 
+// The application's name, string 57344: the caption of every message box.
+constexpr const char* ApplicationName = "Casewright";
+
 // Frame, menu 128 and its prompts (the first line of each command's string).
+// The frame's caption is the first part of document string 128.
 constexpr const char* FrameTitle = "Casewright";
 constexpr const char* MenuFile = "&File";
 constexpr const char* MenuAbout = "&About Casewright...";
