@@ -7,10 +7,8 @@
 
 namespace ui {
 
-// Resource and control numbers.
-constexpr int IDD_ABOUTBOX = 100;
-constexpr int IDD_CASEWRIGHT_FORM = 101;
-constexpr int IDR_MAINFRAME = 128;
+// Control numbers of the form. The Windows build's resource script names the
+// same numbers as macros (ui/win32/resource.h): include this header first.
 constexpr int IDC_ERRORCODE = 1001;
 constexpr int IDC_TIME = 1002;
 constexpr int IDC_DATE = 1003;
@@ -19,10 +17,9 @@ constexpr int IDC_SPLIT_ARCHIVE = 1005;
 constexpr int IDC_DESCRIPTION = 1006;
 constexpr int IDC_ACTIVITY_BAR = 1007;
 constexpr int IDC_STATIC = -1;
-constexpr int IDOK = 1;
-constexpr int ID_APP_ABOUT = 57664;
-constexpr int ID_APP_EXIT = 57665;
 constexpr int AFX_IDW_STATUS_BAR = 59393;
+
+// The form's report timer.
 constexpr int ReportTimerId = 1;
 constexpr int ReportTimerInterval = 100;   // milliseconds
 
