@@ -266,7 +266,12 @@ private:
             return;
         }
         archive::SourceFile source;
-        if (!archive::ProbeSource(file, source)) {
+        const archive::SourceOpen opened = archive::ProbeSource(file, source);
+        if (opened == archive::SourceOpen::NotStorable) {
+            Out << "- " << file.SourcePath << "  no name to store it under\n";
+            return;
+        }
+        if (opened != archive::SourceOpen::Opened) {
             Out << "- " << file.SourcePath << "  cannot be opened\n";
             return;
         }

@@ -140,14 +140,15 @@ ArchivePlan MakeArchivePlan(const ReportSettings& settings, const IncidentData& 
     return plan;
 }
 
-bool ProbeSource(const PlannedFile& file, SourceFile& source) {
+SourceOpen ProbeSource(const PlannedFile& file, SourceFile& source) {
+    SourceOpen opened = SourceOpen::Skipped;
     try {
-        const bool ok = OpenSource(file.SourcePath, file.StartOffset, source);
-        source.In.Close();
-        return ok;
+        opened = OpenSource(file.SourcePath, file.StartOffset, source);
     } catch (...) {
-        return false;
+        // Its first bytes cannot be read: the writer would fail on it.
     }
+    source.In.reset();
+    return opened;
 }
 
 }  // namespace archive

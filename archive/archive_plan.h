@@ -75,9 +75,9 @@ std::string SyntaxMessage(const std::string& text);
 // The joined path directory + separator + name, as the assembly forms it.
 std::string JoinPath(const std::string& directory, const std::string& name);
 
-// Opens a planned file as the writer would and closes it again, so that
-// what cannot become an entry is known without writing. False where the
-// writer would skip the file or fail on it.
-bool ProbeSource(const PlannedFile& file, SourceFile& source);
+// Opens a planned file as the writer does and closes it again, so that what
+// cannot become an entry is known without writing. A file whose first bytes
+// cannot be read counts as Skipped.
+SourceOpen ProbeSource(const PlannedFile& file, SourceFile& source);
 
 }  // namespace archive

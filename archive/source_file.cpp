@@ -16,7 +16,7 @@ std::uint64_t ResolveStartOffset(SourceFile& source, const std::string& sourcePa
         std::uint8_t head[5];
         std::size_t got = 0;
         while (got < sizeof head) {
-            const long long n = source.In.Read(head + got, sizeof head - got);
+            const long long n = source.In->Read(head + got, sizeof head - got);
             if (n < 0) throw FileException("cannot read", sourcePath);
             if (n == 0) break;
             got += static_cast<std::size_t>(n);
@@ -36,28 +36,32 @@ std::uint64_t ResolveStartOffset(SourceFile& source, const std::string& sourcePa
     // whole file is stored, as for the other negative settings, and the
     // files after it are packed as well.
     if (offset < 0) offset = 0;
-    if (!source.In.Seek(static_cast<std::uint64_t>(offset))) throw FileException("cannot position", sourcePath);
+    if (!source.In->Seek(static_cast<std::uint64_t>(offset))) throw FileException("cannot position", sourcePath);
     return static_cast<std::uint64_t>(offset);
 }
 
 }  // namespace
 
-bool OpenSource(const std::string& sourcePath, std::int32_t startOffset, SourceFile& source) {
+SourceOpen OpenSource(const std::string& sourcePath, std::int32_t startOffset, SourceFile& source) {
     source.StoredName = MakeStoredName(sourcePath);
-    if (source.StoredName.empty()) return false;
-    if (!platform::GetFileStatus(sourcePath, source.Status)) return false;
-    // As the writer: the local fields of the system's conversion, which also
-    // hold dates before 1970 (the calendar time cannot on Windows).
-    if (!source.Status.HasLastWriteFields) return false;
+    if (!platform::GetFileStatus(sourcePath, source.Status)) return SourceOpen::Skipped;
+    if (source.StoredName.empty()) return SourceOpen::NotStorable;
+    // The local fields come from the system's conversion, not from the
+    // calendar time, which cannot hold dates before 1970 on Windows.
+    if (!source.Status.HasLastWriteFields) return SourceOpen::Skipped;
     source.LocalWriteTime = source.Status.LastWriteFields;
     source.IsDirectory = (source.Status.Attributes & platform::kAttrDirectory) != 0;
     if (source.IsDirectory) source.StoredName += '/';
     source.EncodedName = EncodeStoredName(source.StoredName, source.Utf8);
-    if (source.EncodedName.empty() || source.EncodedName.size() > 0xFFFF) return false;
-    if (source.IsDirectory) return true;
-    if (!source.In.Open(sourcePath, platform::ShareMode::Any)) return false;
+    if (source.EncodedName.empty() || source.EncodedName.size() > 0xFFFF) return SourceOpen::NotStorable;
+    if (source.IsDirectory) return SourceOpen::Opened;
+    source.In = std::make_unique<platform::InputFile>();
+    if (!source.In->Open(sourcePath, platform::ShareMode::Any)) {
+        source.In.reset();
+        return SourceOpen::Skipped;
+    }
     source.ContentStart = ResolveStartOffset(source, sourcePath, startOffset);
-    return true;
+    return SourceOpen::Opened;
 }
 
 }  // namespace archive

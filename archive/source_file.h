@@ -1,9 +1,11 @@
-// One source of an archive entry, opened the way ZipWriter::AddFile opens it,
-// so that what the writer would refuse is known without writing.
+// One source of an archive entry, opened as the writer opens it: the writer
+// packs what this opens, and the settings check learns from it what the
+// writer would refuse without writing anything.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -17,7 +19,7 @@ struct SourceFile {
     platform::FileStatus Status;
     std::tm LocalWriteTime{};        // last-write time, local
     bool IsDirectory = false;
-    platform::InputFile In;          // open and positioned at ContentStart (files only)
+    std::unique_ptr<platform::InputFile> In;   // files only: open and positioned at ContentStart
     std::uint64_t ContentStart = 0;  // the start offset in effect
     // Start offset -1 only: what the file's first four bytes said.
     bool HeaderTooShort = false;     // four bytes or fewer: the whole file
@@ -27,15 +29,17 @@ struct SourceFile {
     }
 };
 
-// Opens sourcePath as the writer does, with its start-offset rule: > 0
-// that byte offset; -1 the little-endian number in the file's first four
-// bytes (0 for a file of four bytes or less, or when the number is negative
-// as a signed 32-bit number); anything else 0. False when the source cannot
-// be an entry: no stored name is left, its status or time cannot be read,
-// its name is too long, or a file cannot be opened for reading. Throws
-// FileException when the file's first bytes cannot be read or it cannot be
-// positioned. The writer's own AddFile keeps these rules; the two are held
-// together by the tests that compare a settings check with a real report.
-bool OpenSource(const std::string& sourcePath, std::int32_t startOffset, SourceFile& source);
+enum class SourceOpen {
+    Opened,        // an entry can be made from it
+    Skipped,       // gone, its status or time cannot be read, or it cannot be opened for reading
+    NotStorable    // it is there, but no name is left to store it under, or the name is too long
+};
+
+// Opens sourcePath with the start-offset rule: > 0 that byte offset; -1 the
+// little-endian number in the file's first four bytes (0 for a file of four
+// bytes or less, or when the number is negative as a signed 32-bit number);
+// anything else 0. A directory is not opened. Throws FileException when the
+// file's first bytes cannot be read or it cannot be positioned.
+SourceOpen OpenSource(const std::string& sourcePath, std::int32_t startOffset, SourceFile& source);
 
 }  // namespace archive

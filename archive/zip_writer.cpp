@@ -1,7 +1,7 @@
 #include "archive/zip_writer.h"
 
 #include "archive/parallel_deflate.h"
-#include "archive/stored_name.h"
+#include "archive/source_file.h"
 
 #include <zlib.h>
 
@@ -242,37 +242,6 @@ void ZipWriter::Rollback(const Position& to) {
     used_ = to.Offset;
 }
 
-std::uint64_t ZipWriter::ResolveStartOffset(platform::InputFile& in, const std::string& sourcePath,
-                                            std::int32_t startOffset) {
-    std::int64_t offset = 0;
-    if (startOffset > 0) {
-        offset = startOffset;
-    } else if (startOffset == -1) {
-        // The file keeps its own start offset in its first four bytes.
-        std::uint8_t head[5];
-        std::size_t got = 0;
-        while (got < sizeof head) {
-            const long long n = in.Read(head + got, sizeof head - got);
-            if (n < 0) throw FileException("cannot read", sourcePath);
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got > 4) {
-            const std::uint32_t v = static_cast<std::uint32_t>(head[0]) | (static_cast<std::uint32_t>(head[1]) << 8) |
-                                    (static_cast<std::uint32_t>(head[2]) << 16) |
-                                    (static_cast<std::uint32_t>(head[3]) << 24);
-            offset = static_cast<std::int32_t>(v);
-        }
-    }
-    // A negative number in the file's first four bytes is no offset (the file
-    // is not of the kind the setting expects, or its header is damaged): the
-    // whole file is stored, as for the other negative settings, and the
-    // files after it are packed as well.
-    if (offset < 0) offset = 0;
-    if (!in.Seek(static_cast<std::uint64_t>(offset))) throw FileException("cannot position", sourcePath);
-    return static_cast<std::uint64_t>(offset);
-}
-
 void ZipWriter::SetCompressionThreads(std::int32_t threads) { threads_ = CompressionThreadsFor(threads); }
 
 DeflatePool& ZipWriter::Pool() {
@@ -389,43 +358,26 @@ void ZipWriter::OpenPending(Pending& p) {
     p.State = Pending::Kind::Skipped;
     try {
         if (!open_ || broken_) return;
-        std::string stored = MakeStoredName(p.SourcePath);
-        platform::FileStatus status;
-        if (!platform::GetFileStatus(p.SourcePath, status)) return;
-        if (stored.empty()) {
-            p.NotStored = true;
-            return;
-        }
-        // The local fields come from the system's conversion, not from the
-        // calendar time, which cannot hold dates before 1970 on Windows.
-        if (!status.HasLastWriteFields) return;
-        const bool isDirectory = (status.Attributes & platform::kAttrDirectory) != 0;
-        if (isDirectory) stored += '/';
+        SourceFile source;
+        const SourceOpen opened = OpenSource(p.SourcePath, p.StartOffset, source);
+        if (opened == SourceOpen::NotStorable) p.NotStored = true;
+        if (opened != SourceOpen::Opened) return;
         if (p.Level < 0 || p.Level > 9) p.Level = Z_DEFAULT_COMPRESSION;
 
         Entry& e = p.E;
-        bool utf8 = false;
-        e.Name = EncodeStoredName(stored, utf8);
-        if (e.Name.empty() || e.Name.size() > kMax16) {
-            p.NotStored = true;
-            return;
-        }
+        e.Name = source.EncodedName;
         e.Flags = static_cast<std::uint16_t>(LevelFlags(p.Level) | (spanned_ ? kFlagDescriptor : 0) |
-                                             (utf8 ? kFlagUtf8 : 0));
-        e.Method = isDirectory ? kMethodStored : kMethodDeflate;
-        e.DosDateTime = MakeDosDateTime(status.LastWriteFields);
-        e.ExternalAttributes = status.Attributes;
-        if (isDirectory) {
+                                             (source.Utf8 ? kFlagUtf8 : 0));
+        e.Method = source.IsDirectory ? kMethodStored : kMethodDeflate;
+        e.DosDateTime = MakeDosDateTime(source.LocalWriteTime);
+        e.ExternalAttributes = source.Status.Attributes;
+        if (source.IsDirectory) {
             p.State = Pending::Kind::Directory;
             return;
         }
-        p.In = std::make_unique<platform::InputFile>();
-        if (!p.In->Open(p.SourcePath, platform::ShareMode::Any)) {
-            p.In.reset();
-            return;
-        }
-        p.Offset = ResolveStartOffset(*p.In, p.SourcePath, p.StartOffset);
-        p.ContentSize = status.Size > p.Offset ? status.Size - p.Offset : 0;
+        p.In = std::move(source.In);
+        p.Offset = source.ContentStart;
+        p.ContentSize = source.ContentSize();
         p.State = Pending::Kind::File;
         p.AllRead = false;
         tail_.clear();

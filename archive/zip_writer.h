@@ -200,8 +200,6 @@ private:
     std::size_t WriteQueued(std::size_t leave);
     void DropBlocks(Pending& p);
     DeflatePool& Pool();
-    std::uint64_t ResolveStartOffset(platform::InputFile& in, const std::string& sourcePath,
-                                     std::int32_t startOffset);
     void Rollback(const Position& to);
     void Finish();
     void RewriteAsPlain(const std::string& finalPath);

@@ -276,6 +276,25 @@ TEST_F(SettingsCheck, EveryReasonAndThePlusLinesAreTheReportsEntries) {
 #endif
 }
 
+TEST_F(SettingsCheck, AFileWithoutAStorableNameIsOutAsInTheReport) {
+    // "." is there, but no name is left to store it under.
+    Ini("AddFile1=.\r\nReportsDir=Reports\r\n");
+    Lines lines;
+    EXPECT_EQ(Check(&lines), 0);
+    EXPECT_EQ(Starting(lines, "- "), (Lines{".  no name to store it under"}));
+    EXPECT_EQ(Starting(lines, "+ "), Lines{});
+
+    CCasewrightApp app;
+    app.InitialErrorCode = "E-1";
+    BatchOptions options;
+    options.Batch = true;
+    options.Description = "x";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunBatch(app, options, out, err), 1);
+    EXPECT_NE(err.str().find("1 files could not be added to the incident report ZIP file"), std::string::npos)
+        << err.str();
+}
+
 TEST_F(SettingsCheck, EachProblem) {
     File("Logs/a.log", 0);
     fs::create_directories(site_ / "Info");

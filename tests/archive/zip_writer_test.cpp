@@ -187,7 +187,7 @@ TEST_F(ZipWriterTest, FilesFromBefore1970AreStoredWithThe1980Date) {
         EXPECT_TRUE(zip.AddFile((dir / c.name).string(), 9, 0)) << c.name;
         // The settings check's probe follows the writer.
         archive::SourceFile source;
-        EXPECT_TRUE(archive::OpenSource((dir / c.name).string(), 0, source)) << c.name;
+        EXPECT_EQ(archive::OpenSource((dir / c.name).string(), 0, source), archive::SourceOpen::Opened) << c.name;
         EXPECT_EQ(source.LocalWriteTime.tm_mday, c.day) << c.name;
     }
     zip.Close(false);

@@ -109,8 +109,11 @@ TEST_F(HostileInput, PseudoFilesOfSizeZeroGiveEmptyEntries) {
     const Names names = EntryNames(zip);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), "proc/version");
-    for (const std::string& name : names)
-        if (name.rfind("proc/", 0) == 0) EXPECT_EQ(ArchiveEntry(zip, name), "") << name;
+    for (const std::string& name : names) {
+        if (name.rfind("proc/", 0) == 0) {
+            EXPECT_EQ(ArchiveEntry(zip, name), "") << name;
+        }
+    }
 }
 
 // A file that exists but cannot be stored: the operator is told once, after
