@@ -63,7 +63,7 @@ protected:
     }
 
     CDesktopSession& Open() {
-        Session = std::make_unique<CDesktopSession>(App);
+        Session = std::make_unique<CDesktopSession>(Start);
         EXPECT_TRUE(Session->Create(SW_SHOW));
         harness::Pump(*Session);
         return *Session;
@@ -90,7 +90,7 @@ protected:
 
     testsupport::TempDir Dir;
     std::unique_ptr<testsupport::ScopedCwd> Cwd;
-    ui::FormStartValues App{platform::Now(), platform::Now(), std::string()};
+    ui::FormStartValues Start{platform::Now(), platform::Now(), std::string()};
     std::unique_ptr<CDesktopSession> Session;
 };
 
@@ -167,9 +167,9 @@ TEST_F(WindowTest, StartValuesFillTheFormAndPlaceTheFocus) {
     };
     for (const Case& c : {Case{"E-4711", IDC_DESCRIPTION}, Case{"", IDC_ERROR_CODE}}) {
         SCOPED_TRACE(c.ErrorCode);
-        App.Date = testsupport::LocalCalendarTime(2004, 3, 15, 0, 0, 0);
-        App.Time = testsupport::LocalCalendarTime(2000, 1, 1, 14, 5, 9);
-        App.ErrorCode = c.ErrorCode;
+        Start.Date = testsupport::LocalCalendarTime(2004, 3, 15, 0, 0, 0);
+        Start.Time = testsupport::LocalCalendarTime(2000, 1, 1, 14, 5, 9);
+        Start.ErrorCode = c.ErrorCode;
         Open();
         SYSTEMTIME st{};
         ASSERT_EQ(SendMessageA(Item(IDC_DATE), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)), GDT_VALID);
