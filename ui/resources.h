@@ -5,6 +5,12 @@
 
 #include <cstddef>
 
+// The resource script's header defines IDC_TIME and its neighbours as macros,
+// which would turn the declarations below into numbers.
+#ifdef IDC_TIME
+#error "include ui/resources.h before ui/win32/resource.h"
+#endif
+
 namespace ui {
 
 // Control numbers of the form. The Windows build's resource script names the
