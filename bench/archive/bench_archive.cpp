@@ -10,6 +10,9 @@
 // (every packer runs in a child process of its own; ru_maxrss of that child),
 // the ratio to pigz, and the compressed size beside one zlib level-9 stream per
 // file. Then the same for one large log (2000 MB by default) with all threads.
+// The stage's compressing threads run below normal priority (nice 5 on
+// Linux); on a machine shared with other work pigz is also measured at that
+// priority.
 // The archives are tested with `unzip -tqq`; everything is deleted afterwards.
 //
 // Usage: bench_archive [work-folder] [megabytes] [large-log-megabytes]
@@ -43,6 +46,7 @@ namespace {
 struct RunResult {
     bool Ok = false;
     double Seconds = 0;
+    double CpuSeconds = 0;   // user and system time of the child
     long PeakKiB = 0;
 };
 
@@ -116,6 +120,8 @@ RunResult Measure(Job job) {
     RunResult r;
     r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.PeakKiB = usage.ru_maxrss;
+    r.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
@@ -131,8 +137,17 @@ RunResult Best(Job job) {
     return r;
 }
 
+// Messages of the stage go to standard error; status texts are dropped.
+class QuietFrontEnd : public IReportFrontEnd {
+public:
+    void ShowStatus(const std::string&) override {}
+    void ShowMessage(const std::string& text, MessageIcon) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    const IncidentData* GetIncidentData() override { return nullptr; }
+};
+
 // The archive stage as a report runs it: the logs of one directory, every
-// file of it in the window.
+// file of it in the window. An archive of the same name from an earlier run
+// is removed first (the stage never replaces a file).
 bool RunArchiveStage(const fs::path& work, const fs::path& logs, const std::string& archiveName, int threads,
                      bool spanned) {
     if (chdir(work.c_str()) != 0) return false;
@@ -142,7 +157,13 @@ bool RunArchiveStage(const fs::path& work, const fs::path& logs, const std::stri
     settings.CompressionThreads = threads;
     IncidentData incident;
     incident.Date = incident.Time = std::time(nullptr);
-    return !archive::BuildArchive(settings, &incident, spanned, archiveName, nullptr);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(work / "reports"))
+        if (e.path().stem() == fs::path(archiveName).stem()) fs::remove(e.path(), ec);
+    QuietFrontEnd frontEnd;
+    archive::JobFiles files;
+    files.TextFiles.clear();   // the benchmark packs logs only
+    return !archive::BuildArchive(settings, &incident, spanned, archiveName, &frontEnd, files);
 }
 
 bool RunCommand(const std::vector<std::string>& args, const fs::path& directory, const std::string& output) {
@@ -229,8 +250,9 @@ std::uint64_t OneStreamBytes(const std::vector<std::string>& files) {
 }
 
 void Print(const std::string& label, const RunResult& r, double megabytes, std::uintmax_t archiveBytes) {
-    std::printf("  %-34s %7.2f s %7.1f MB/s %8ld KiB peak %9.1f MB out%s\n", label.c_str(), r.Seconds,
-                megabytes / r.Seconds, r.PeakKiB, static_cast<double>(archiveBytes) / 1e6, r.Ok ? "" : "  FAILED");
+    std::printf("  %-34s %7.2f s %7.1f MB/s %7.1f s cpu %8ld KiB peak %9.1f MB out%s\n", label.c_str(), r.Seconds,
+                megabytes / r.Seconds, r.CpuSeconds, r.PeakKiB, static_cast<double>(archiveBytes) / 1e6,
+                r.Ok ? "" : "  FAILED");
 }
 
 struct Figures {
@@ -301,6 +323,15 @@ int main(int argc, char** argv) {
         f.Pigz = Best([&] { return RunCommand(args, logs, gz.string()); });
         Print("pigz -9 -p " + std::to_string(threads), f.Pigz, mb, fs::exists(gz) ? fs::file_size(gz) : 0);
         std::printf("  archive stage / pigz time: %.2f (goal <= 1.15)\n", f.Stage.Seconds / f.Pigz.Seconds);
+        if (threads > 1) {
+            // The stage's threads run below normal priority; on a busy machine
+            // pigz at the same priority is the fair comparison.
+            std::vector<std::string> niced = {"nice", "-n", "5"};
+            niced.insert(niced.end(), args.begin(), args.end());
+            const RunResult nicePigz = Best([&] { return RunCommand(niced, logs, gz.string()); });
+            Print("nice -n 5 pigz -9 -p " + std::to_string(threads), nicePigz, mb, fs::file_size(gz));
+            std::printf("  archive stage / pigz at the same priority: %.2f\n", f.Stage.Seconds / nicePigz.Seconds);
+        }
         ok = ok && f.Stage.Ok && f.Pigz.Ok;
         figures.push_back(f);
     }
@@ -357,6 +388,12 @@ int main(int argc, char** argv) {
         });
         Print("pigz -9 -p " + std::to_string(all), pigz, bigMb, fs::exists(gz) ? fs::file_size(gz) : 0);
         std::printf("  archive stage / pigz time: %.2f (goal <= 1.20)\n", stage.Seconds / pigz.Seconds);
+        const RunResult nicePigz = Best([&] {
+            return RunCommand({"nice", "-n", "5", "pigz", "-9", "-p", std::to_string(all), "-c", "machine.log"},
+                              big.parent_path(), gz.string());
+        });
+        Print("nice -n 5 pigz -9 -p " + std::to_string(all), nicePigz, bigMb, fs::file_size(gz));
+        std::printf("  archive stage / pigz at the same priority: %.2f\n", stage.Seconds / nicePigz.Seconds);
         ok = ok && stage.Ok && pigz.Ok;
     }
 

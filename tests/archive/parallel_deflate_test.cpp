@@ -418,6 +418,56 @@ TEST_F(ParallelZipTest, TurnsComeInQueueOrderAndAFailedTurnStopsAtItsEntry) {
     EXPECT_TRUE(SameBytes(ArchiveEntry(zip, Stored(dir / "src" / "big.log")), MixedContent()));
 }
 
+TEST_F(ParallelZipTest, EntryOfManyBlocksThatOutgrowsItsPlainHeaderIsWrittenAgainWithTheSameBytes) {
+    // Lowered limits: noise.bin's first block passes the size a plain header
+    // can describe, while its later blocks are still compressed and the
+    // entries after it are read ahead; the entry is written again with room
+    // for ZIP64 sizes.
+    for (bool spanned : {false, true}) {
+        SCOPED_TRACE(spanned ? "spanned" : "plain");
+        std::vector<std::string> archives;
+        for (int threads : {1, 4}) {
+            const fs::path zip = dir / (std::to_string(threads) + (spanned ? "s" : "p")) / "out.zip";
+            fs::create_directories(zip.parent_path());
+            ZipWriter writer;
+            writer.SetCompressionThreads(threads);
+            writer.SetZip64LimitsForTesting(1000, 100000000);
+            writer.Open(zip.string(), spanned, 100000);
+            for (const char* name : {"small1.log", "noise.bin", "big.log", "small2.log"})
+                writer.QueueFile((dir / "src" / name).string(), 9, 0);
+            EXPECT_EQ(writer.WriteQueued(), 4u);
+            writer.Close(false);
+            std::vector<std::string> files;
+            for (int v = 0;; ++v) {
+                char ext[16];
+                std::snprintf(ext, sizeof ext, ".%.3d", v);
+                fs::path p = zip;
+                p.replace_extension(ext);
+                if (!fs::exists(p)) break;
+                files.push_back(p.string());
+            }
+            files.push_back(zip.string());
+            if (spanned) {
+                EXPECT_GT(files.size(), 2u);
+            }
+            const auto a = ziptest::Inspect(files);
+            ASSERT_TRUE(a.Ok) << a.Error;
+            ASSERT_EQ(a.Entries.size(), 4u);
+            EXPECT_EQ(a.Entries[1].Local.Extra.size(), 20u);   // written again with ZIP64 sizes
+            EXPECT_EQ(a.Entries[1].RealUncompressed, 300000u);
+            std::string all;
+            for (const auto& f : files) all += ReadFile(f);
+            archives.push_back(all);
+        }
+        EXPECT_TRUE(archives[0] == archives[1]) << "the bytes depend on the number of threads";
+    }
+    const fs::path zip = dir / "4p" / "out.zip";
+    const auto check = CheckArchive(zip);
+    ASSERT_TRUE(check.Ok) << check.Log;
+    EXPECT_TRUE(SameBytes(ArchiveEntry(zip, Stored(dir / "src" / "noise.bin")), Noise(300000, 10)));
+    EXPECT_TRUE(SameBytes(ArchiveEntry(zip, Stored(dir / "src" / "big.log")), MixedContent()));
+}
+
 TEST_F(ParallelZipTest, ALongQueueIsWrittenAsItGrowsWithItsTurnsInOrder) {
     // More entries than the queue keeps: the older ones are written while
     // the later ones are queued, in order, each turn once.

@@ -154,7 +154,9 @@ int RunHost(const std::string& command, std::string* output) {
     // The script's path goes to the host program as it stands: quotes would
     // become part of the name. Temporary folders hold no blanks.
     const std::string cmd = "start /wait /unix /bin/sh " + HostPath(script);
-    std::system(cmd.c_str());
+    // On a loaded machine wine's start now and then fails to find the host
+    // program ("File not found."); it then started nothing, so try again.
+    for (int attempt = 0; attempt < 5 && std::system(cmd.c_str()) != 0; ++attempt) Sleep(200);
     // "start /wait" does not wait for a host program: wait for its status file.
     std::string code;
     for (int i = 0; i < 6000; ++i) {
