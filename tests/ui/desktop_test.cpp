@@ -159,6 +159,8 @@ private slots:
     void DateFormatFollowsTheLocale_data();
     void DateFormatFollowsTheLocale();
     void DateThatCannotBeConvertedIsReported();
+    void RunEndsOnceTheFrameHasClosedForGood_data();
+    void RunEndsOnceTheFrameHasClosedForGood();
 };
 
 void DesktopTest::FormLayoutFollowsTheResource() {
@@ -769,6 +771,38 @@ void DesktopTest::DateThatCannotBeConvertedIsReported() {
     QVERIFY(!view->IsMouseCaptured());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(view->ActivityBar()->isHidden());
+}
+
+void DesktopTest::RunEndsOnceTheFrameHasClosedForGood_data() {
+    QTest::addColumn<bool>("duringAJob");
+    QTest::newRow("idle") << false;
+    QTest::newRow("during a job") << true;
+}
+
+void DesktopTest::RunEndsOnceTheFrameHasClosedForGood() {
+    QFETCH(bool, duringAJob);
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    WriteReportIni(dir.Path(), false);
+    CDesktopSession session(StartValues("E-7", platform::Now()));
+    session.Show();
+    CCasewrightView& view = session.View();
+    view.DescriptionEdit()->setPlainText(QStringLiteral("closed while the loop runs"));
+    // From within the event loop, as the operator would: the report (or not), then Alt+F4.
+    QTimer::singleShot(0, &view, [&] {
+        if (duringAJob) view.CreateReportButton()->click();
+        session.Frame().close();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(kJobTimeoutMs);
+    QCOMPARE(session.Run(), 0);
+    QVERIFY(session.Frame().IsClosed());
+    QVERIFY(!session.Document().IsJobRunning());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    for (const char* name : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}) QVERIFY(!fs::exists(dir / name));
+    QCOMPARE(Archives(dir / "Reports").size(), std::size_t(duringAJob ? 1 : 0));
 }
 
 int main(int argc, char** argv) {
