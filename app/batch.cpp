@@ -12,6 +12,7 @@
 #include "archive/build_archive.h"
 #include "job/casewright_doc.h"
 #include "platform/platform.h"
+#include "ui/report_form.h"
 
 #ifndef _WIN32
 #include <cerrno>
@@ -145,10 +146,7 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
             << " (flags are written /d=DD.MM.YYYY /t=H:M:S /e=CODE)" << std::endl;
         return 2;
     }
-    IncidentData incident;
-    incident.Date = app.InitialDate;
-    incident.Time = app.InitialTime;
-    incident.ErrorCode = app.InitialErrorCode;
+    IncidentData incident = ui::InitialIncident(app.GetStartValues());
     std::string description = options.Description;
     if (!options.DescriptionFile.empty()) {
         std::ostringstream text;
@@ -166,13 +164,9 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
     }
     incident.Description = ToFormLineEnds(description);
 
-    // The form's own checks, in the form's order (blanks count as text).
-    if (incident.ErrorCode.empty()) {
-        err << "Please enter an Error Code!" << std::endl;
-        return 2;
-    }
-    if (incident.Description.empty()) {
-        err << "Please enter a Problem Description!" << std::endl;
+    // The form's own checks.
+    if (const auto missing = ui::FindMissingInput(incident)) {
+        err << missing->Message << std::endl;
         return 2;
     }
 

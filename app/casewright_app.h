@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "ui/report_form.h"
 
 class CCasewrightApp {
 public:
@@ -15,10 +16,12 @@ public:
     platform::CalendarTime InitialDate;
     std::string InitialErrorCode;
 
+    // The start values as the form takes them.
+    ui::FormStartValues GetStartValues() const { return {InitialDate, InitialTime, InitialErrorCode}; }
+
     // Arguments that are not flags: the class library would take the first as
     // a document to open. This program has no documents.
     std::vector<std::string> DocumentArguments;
 };
 
-extern const char* const kApplicationName;   // "Casewright"
-extern const char* const kVersionText;       // "Casewright Version <project version>"
+extern const char* const kVersionText;   // "Casewright Version <project version>"

@@ -7,7 +7,6 @@
 #include "casewright_version.h"
 #include "platform/text.h"
 
-const char* const kApplicationName = "Casewright";
 const char* const kVersionText = CASEWRIGHT_VERSION_TEXT;
 
 namespace {

@@ -43,5 +43,5 @@ int main(int argc, char** argv) {
         ShowStartupMessage("Cannot open " + reason, argc, argv);
         return 2;
     }
-    return RunDesktop(app, argc, argv);
+    return RunDesktop(app.GetStartValues(), argc, argv);
 }

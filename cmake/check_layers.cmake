@@ -1,7 +1,7 @@
 # Checks that the folders depend one way: front end -> job -> stages ->
 # report -> platform. Every #include "folder/..." of a folder's sources must
 # name one of the folders it may use, and so must every library cw_<folder>
-# its CMakeLists.txt names (cw_desktop and cw_ui_model are ui's); outside
+# its CMakeLists.txt files name (cw_desktop and cw_ui_model are ui's); outside
 # platform/ only the headers at the top of platform/ (its interface) may be
 # included, not those of its common/, linux/ and win32/ folders.
 #
@@ -22,6 +22,7 @@ set(_cw_layers
   "dirinfo:report"
   "sysinfo:report"
   "job:report archive incident dirinfo sysinfo"
+  "ui:report archive incident dirinfo sysinfo job"
 )
 
 # The folders whose libraries are named cw_<folder>, and the front ends.
@@ -63,20 +64,21 @@ foreach(_cw_layer IN LISTS _cw_layers)
       endif()
     endforeach()
   endforeach()
-  set(_cw_lines "")
-  if(EXISTS "${SOURCE_DIR}/${_cw_folder}/CMakeLists.txt")
-    file(STRINGS "${SOURCE_DIR}/${_cw_folder}/CMakeLists.txt" _cw_lines REGEX "cw_[a-z_]+")
-  endif()
-  foreach(_cw_line IN LISTS _cw_lines)
-    string(REGEX MATCHALL "cw_[a-z_]+" _cw_targets "${_cw_line}")
-    foreach(_cw_target IN LISTS _cw_targets)
-      string(REGEX REPLACE "^cw_" "" _cw_top "${_cw_target}")
-      if(_cw_top STREQUAL "desktop" OR _cw_top STREQUAL "ui_model")
-        set(_cw_top ui)
-      endif()
-      if(_cw_top IN_LIST _cw_known AND NOT _cw_top IN_LIST _cw_allowed AND NOT _cw_top STREQUAL "platform")
-        list(APPEND _cw_faults "${_cw_folder}/CMakeLists.txt: names ${_cw_target} (${_cw_rule})")
-      endif()
+  file(GLOB_RECURSE _cw_lists "${SOURCE_DIR}/${_cw_folder}/CMakeLists.txt")
+  foreach(_cw_list IN LISTS _cw_lists)
+    file(RELATIVE_PATH _cw_name "${SOURCE_DIR}" "${_cw_list}")
+    file(STRINGS "${_cw_list}" _cw_lines REGEX "cw_[a-z_]+")
+    foreach(_cw_line IN LISTS _cw_lines)
+      string(REGEX MATCHALL "cw_[a-z_]+" _cw_targets "${_cw_line}")
+      foreach(_cw_target IN LISTS _cw_targets)
+        string(REGEX REPLACE "^cw_" "" _cw_top "${_cw_target}")
+        if(_cw_top STREQUAL "desktop" OR _cw_top STREQUAL "ui_model")
+          set(_cw_top ui)
+        endif()
+        if(_cw_top IN_LIST _cw_known AND NOT _cw_top IN_LIST _cw_allowed AND NOT _cw_top STREQUAL "platform")
+          list(APPEND _cw_faults "${_cw_name}: names ${_cw_target} (${_cw_rule})")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
 endforeach()

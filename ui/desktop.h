@@ -3,10 +3,11 @@
 
 #include <string>
 
-class CCasewrightApp;
+#include "ui/report_form.h"
 
-// Runs the window until it is closed and returns the process exit status.
-int RunDesktop(CCasewrightApp& app, int argc, char** argv);
+// Runs the window, its form filled from start, until it is closed and
+// returns the process exit status.
+int RunDesktop(const ui::FormStartValues& start, int argc, char** argv);
 
 // A reason of the start-up to end the program for, shown in a message box
 // (caption "Casewright", OK) when a window can be shown; returns when the

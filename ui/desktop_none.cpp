@@ -2,7 +2,7 @@
 
 #include "ui/desktop.h"
 
-int RunDesktop(CCasewrightApp&, int, char**) {
+int RunDesktop(const ui::FormStartValues&, int, char**) {
     std::fprintf(stderr, "casewright: the desktop window is not available in this build; use --batch\n");
     return 2;
 }

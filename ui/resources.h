@@ -5,14 +5,16 @@
 
 #include <cstddef>
 
-#include "ui/form_texts.h"
+// The resource script's header defines IDC_TIME and its neighbours as macros,
+// which would turn the declarations below into numbers.
+#ifdef IDC_TIME
+#error "include ui/resources.h before ui/win32/resource.h"
+#endif
 
 namespace ui {
 
-// Resource and control numbers.
-constexpr int IDD_ABOUTBOX = 100;
-constexpr int IDD_CASEWRIGHT_FORM = 101;
-constexpr int IDR_MAINFRAME = 128;
+// Control numbers of the form. The Windows build's resource script names the
+// same numbers as macros (ui/win32/resource.h): include this header first.
 constexpr int IDC_ERRORCODE = 1001;
 constexpr int IDC_TIME = 1002;
 constexpr int IDC_DATE = 1003;
@@ -21,10 +23,9 @@ constexpr int IDC_SPLIT_ARCHIVE = 1005;
 constexpr int IDC_DESCRIPTION = 1006;
 constexpr int IDC_ACTIVITY_BAR = 1007;
 constexpr int IDC_STATIC = -1;
-constexpr int IDOK = 1;
-constexpr int ID_APP_ABOUT = 57664;
-constexpr int ID_APP_EXIT = 57665;
 constexpr int AFX_IDW_STATUS_BAR = 59393;
+
+// The form's report timer.
 constexpr int ReportTimerId = 1;
 constexpr int ReportTimerInterval = 100;   // milliseconds
 
@@ -78,7 +79,11 @@ constexpr DialogRect AboutVersionRect = {40, 10, 119, 8};
 constexpr DialogRect AboutOkRect = {178, 7, 50, 14};
 constexpr const char* AboutOkText = "OK";
 
+// The application's name, string 57344: the caption of every message box.
+constexpr const char* ApplicationName = "Casewright";
+
 // Frame, menu 128 and its prompts (the first line of each command's string).
+// The frame's caption is the first part of document string 128.
 constexpr const char* FrameTitle = "Casewright";
 constexpr const char* MenuFile = "&File";
 constexpr const char* MenuAbout = "&About Casewright...";

@@ -17,7 +17,7 @@
 #include "tests/reliability/quick_doc.h"
 #include "tests/support/test_support.h"
 #include "ui/qt/casewright_view.h"
-#include "ui/qt/desktop_front_end.h"
+#include "ui/qt/desktop_session.h"
 #include "ui/qt/main_frame.h"
 
 namespace fs = std::filesystem;
@@ -30,20 +30,13 @@ namespace {
 constexpr int kTimeoutMs = 60000;
 const char* const kTextFiles[] = {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
 
-// The document, the front end and the window, as the program puts them together.
+// The program's own session over the quick document, shown as RunDesktop shows it.
 struct Desktop {
-    Desktop() {
-        IncidentData initial;
-        initial.Date = platform::Now();
-        initial.Time = initial.Date;
-        Frame = std::make_unique<CMainFrame>(Document, FrontEnd, initial);
-        Document.SetFrontEnd(&FrontEnd);
-        Frame->show();
-    }
-    ~Desktop() {
-        Frame->ShutDown();
-        Document.SetFrontEnd(nullptr);
-        Frame.reset();
+    Desktop()
+        : Session(ui::FormStartValues{platform::Now(), platform::Now(), std::string()},
+                  std::make_unique<reliability::QuickDoc>()),
+          Document(Session.Document()), Frame(&Session.Frame()) {
+        Session.Show();
     }
     void StartReport() {
         Frame->View()->ErrorCodeEdit()->setText(QStringLiteral("E-CLOSED"));
@@ -51,9 +44,9 @@ struct Desktop {
         Frame->View()->CreateReportButton()->click();
     }
 
-    reliability::QuickDoc Document;
-    CDesktopFrontEnd FrontEnd;
-    std::unique_ptr<CMainFrame> Frame;
+    CDesktopSession Session;
+    CCasewrightDoc& Document;
+    CMainFrame* Frame;
 };
 
 std::vector<fs::path> Archives(const fs::path& dir) {
@@ -107,7 +100,7 @@ void ClosingWindowTest::ClosedAtEveryStage() {
         Desktop d;
         bool acted = false;
         // Acts while the worker waits for the window to take the stage's text.
-        connect(d.Frame.get(), &CMainFrame::MessageTextChanged, d.Frame.get(), [&](const QString& text) {
+        connect(d.Frame, &CMainFrame::MessageTextChanged, d.Frame, [&](const QString& text) {
             if (acted || text != stage) return;
             acted = true;
             if (how == 0) d.Frame->close();                 // Alt+F4, the system menu

@@ -26,7 +26,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/casewright_app.h"
 #include "job/casewright_doc.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
@@ -34,6 +33,7 @@
 #include "ui/qt/activity_bar.h"
 #include "ui/qt/casewright_view.h"
 #include "ui/qt/desktop_front_end.h"
+#include "ui/qt/desktop_session.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/main_frame.h"
 #include "ui/resources.h"
@@ -97,28 +97,24 @@ private:
     QTimer Timer;
 };
 
-// The document, the front end and the window, as the program puts them together.
+ui::FormStartValues StartValues(const std::string& errorCode, platform::CalendarTime date) {
+    return {date, platform::Now(), errorCode};
+}
+
+// The program's own session, shown as RunDesktop shows it.
 struct Desktop {
-    explicit Desktop(const std::string& errorCode = std::string(), platform::CalendarTime date = platform::Now()) {
-        IncidentData initial;
-        initial.Date = date;
-        initial.Time = platform::Now();
-        initial.ErrorCode = errorCode;
-        Frame = std::make_unique<CMainFrame>(Document, FrontEnd, initial);
-        Document.SetFrontEnd(&FrontEnd);
-        Frame->show();
-        QApplication::setActiveWindow(Frame.get());
-    }
-    ~Desktop() {
-        Frame->ShutDown();
-        Document.SetFrontEnd(nullptr);
-        Frame.reset();
+    explicit Desktop(const std::string& errorCode = std::string(), platform::CalendarTime date = platform::Now())
+        : Session(StartValues(errorCode, date)), Document(Session.Document()), FrontEnd(Session.FrontEnd()),
+          Frame(&Session.Frame()) {
+        Session.Show();
+        QApplication::setActiveWindow(Frame);
     }
     CCasewrightView* View() const { return Frame->View(); }
 
-    CCasewrightDoc Document;
-    CDesktopFrontEnd FrontEnd;
-    std::unique_ptr<CMainFrame> Frame;
+    CDesktopSession Session;
+    CCasewrightDoc& Document;
+    CDesktopFrontEnd& FrontEnd;
+    CMainFrame* Frame;
 };
 
 std::vector<fs::path> Archives(const fs::path& dir) {
@@ -163,6 +159,8 @@ private slots:
     void DateFormatFollowsTheLocale_data();
     void DateFormatFollowsTheLocale();
     void DateThatCannotBeConvertedIsReported();
+    void RunEndsOnceTheFrameHasClosedForGood_data();
+    void RunEndsOnceTheFrameHasClosedForGood();
 };
 
 void DesktopTest::FormLayoutFollowsTheResource() {
@@ -219,7 +217,7 @@ void DesktopTest::FormLayoutFollowsTheResource() {
 
 void DesktopTest::FrameMenuAndStatusBar() {
     Desktop d;
-    CMainFrame* f = d.Frame.get();
+    CMainFrame* f = d.Frame;
     QCOMPARE(f->windowTitle(), QStringLiteral("Casewright"));
     // No sizing border, no maximise box.
     QCOMPARE(f->minimumSize(), f->maximumSize());
@@ -263,7 +261,7 @@ void DesktopTest::InitialFocus() {
     QFETCH(QString, errorCode);
     QFETCH(bool, descriptionFocused);
     Desktop d(errorCode.toStdString());
-    QVERIFY(QTest::qWaitForWindowActive(d.Frame.get()));
+    QVERIFY(QTest::qWaitForWindowActive(d.Frame));
     QCOMPARE(d.View()->ErrorCodeEdit()->text(), errorCode);
     QWidget* expected = descriptionFocused ? static_cast<QWidget*>(d.View()->DescriptionEdit())
                                            : static_cast<QWidget*>(d.View()->ErrorCodeEdit());
@@ -297,7 +295,7 @@ void DesktopTest::MissingInputIsRefused() {
     // Start with the focus elsewhere, so that the form must move it.
     view->TimeEdit()->setFocus();
 
-    ModalAnswerer answerer(d.Frame.get());
+    ModalAnswerer answerer(d.Frame);
     QTest::mouseClick(view->CreateReportButton(), Qt::LeftButton);
 
     QCOMPARE(answerer.Boxes.size(), std::size_t(1));
@@ -306,7 +304,7 @@ void DesktopTest::MissingInputIsRefused() {
     QCOMPARE(box.Text, message);
     QCOMPARE(box.Icon, QMessageBox::NoIcon);
     QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(box.Parent, static_cast<QWidget*>(d.Frame.get()));
+    QCOMPARE(box.Parent, static_cast<QWidget*>(d.Frame));
     QWidget* field = focusOnErrorCode ? static_cast<QWidget*>(view->ErrorCodeEdit())
                                       : static_cast<QWidget*>(view->DescriptionEdit());
     QCOMPARE(box.FrameFocus, field);
@@ -331,9 +329,9 @@ void DesktopTest::KeyboardReportShowsTheStatusTexts() {
     // As started with /e=E-4711: type the description, then Tab and Space.
     Desktop d("E-4711");
     CCasewrightView* view = d.View();
-    QVERIFY(QTest::qWaitForWindowActive(d.Frame.get()));
+    QVERIFY(QTest::qWaitForWindowActive(d.Frame));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
-    QSignalSpy texts(d.Frame.get(), &CMainFrame::MessageTextChanged);
+    QSignalSpy texts(d.Frame, &CMainFrame::MessageTextChanged);
     QTest::keyClicks(view->DescriptionEdit(), "Conveyor stopped");
     QTest::keyClick(view->DescriptionEdit(), Qt::Key_Return);
     QTest::keyClicks(view->DescriptionEdit(), "after the jam");
@@ -391,8 +389,8 @@ void DesktopTest::ReportWithAutoCloseLeavesTheArchiveAndClosesTheWindow() {
 
     Desktop d;
     CCasewrightView* view = d.View();
-    QSignalSpy texts(d.Frame.get(), &CMainFrame::MessageTextChanged);
-    QSignalSpy closed(d.Frame.get(), &CMainFrame::FrameClosed);
+    QSignalSpy texts(d.Frame, &CMainFrame::MessageTextChanged);
+    QSignalSpy closed(d.Frame, &CMainFrame::FrameClosed);
     view->DateEdit()->setDate(QDate(2004, 3, 15));
     view->TimeEdit()->setTime(QTime(14, 5, 9));
     view->ErrorCodeEdit()->setText(QStringLiteral("E-4711"));
@@ -430,7 +428,7 @@ void DesktopTest::ClosingDuringAJobNeitherHangsNorCrashes() {
     for (int how = 0; how < 2; ++how) {
         Desktop d;
         CCasewrightView* view = d.View();
-        QSignalSpy closed(d.Frame.get(), &CMainFrame::FrameClosed);
+        QSignalSpy closed(d.Frame, &CMainFrame::FrameClosed);
         view->ErrorCodeEdit()->setText(QStringLiteral("E-1"));
         view->DescriptionEdit()->setPlainText(QStringLiteral("closing at once"));
         view->CreateReportButton()->click();
@@ -464,7 +462,7 @@ void DesktopTest::JobThatCannotStartReleasesTheForm() {
 
     view->ErrorCodeEdit()->setText(QStringLiteral("E-2"));
     view->DescriptionEdit()->setPlainText(QStringLiteral("refused"));
-    ModalAnswerer answerer(d.Frame.get());
+    ModalAnswerer answerer(d.Frame);
     view->CreateReportButton()->click();
 
     QCOMPARE(answerer.Boxes.size(), std::size_t(1));
@@ -480,7 +478,7 @@ void DesktopTest::JobThatCannotStartReleasesTheForm() {
 
 void DesktopTest::FrontEndHandsWorkerCallsToTheWindow() {
     Desktop d;
-    QSignalSpy texts(d.Frame.get(), &CMainFrame::MessageTextChanged);
+    QSignalSpy texts(d.Frame, &CMainFrame::MessageTextChanged);
 
     // Attached: the worker's text is shown before ShowStatus returns.
     std::atomic<bool> returned{false};
@@ -495,7 +493,7 @@ void DesktopTest::FrontEndHandsWorkerCallsToTheWindow() {
     // The archive stage's messages: modal boxes owned by the main window,
     // answered before ShowMessage returns.
     {
-        ModalAnswerer answerer(d.Frame.get());
+        ModalAnswerer answerer(d.Frame);
         returned = false;
         std::thread stage([&] {
             d.FrontEnd.ShowMessage("Cannot create archive", MessageIcon::Error);
@@ -509,7 +507,7 @@ void DesktopTest::FrontEndHandsWorkerCallsToTheWindow() {
         QCOMPARE(answerer.Boxes[0].Text, QStringLiteral("Cannot create archive"));
         QCOMPARE(answerer.Boxes[0].Icon, QMessageBox::Critical);
         QCOMPARE(answerer.Boxes[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(answerer.Boxes[0].Parent, static_cast<QWidget*>(d.Frame.get()));
+        QCOMPARE(answerer.Boxes[0].Parent, static_cast<QWidget*>(d.Frame));
         QCOMPARE(answerer.Boxes[1].Icon, QMessageBox::NoIcon);
     }
 
@@ -557,7 +555,7 @@ void DesktopTest::ShutDownDuringAJobEndsIt() {
 
 void DesktopTest::MenuPromptsAndReady() {
     Desktop d;
-    CMainFrame* f = d.Frame.get();
+    CMainFrame* f = d.Frame;
     QVERIFY(QTest::qWaitForWindowActive(f));
     f->SetMessageText(QStringLiteral("Creating SysInfo.txt..."));
 
@@ -584,7 +582,7 @@ void DesktopTest::MenuPromptsAndReady() {
 
 void DesktopTest::AboutBox() {
     Desktop d;
-    ModalAnswerer answerer(d.Frame.get());
+    ModalAnswerer answerer(d.Frame);
     d.Frame->AboutAction()->trigger();
     const CDialogUnits du{DialogFont()};
     const QSize size = du.Map(ui::AboutWidth, ui::AboutHeight);
@@ -630,7 +628,7 @@ void DesktopTest::StatusTextsAreShownAsPlainText() {
     for (int i = 1; i < 4; ++i) QCOMPARE(d.Frame->Pane(i)->textFormat(), Qt::PlainText);
 
     // The job's messages name files too.
-    ModalAnswerer answerer(d.Frame.get());
+    ModalAnswerer answerer(d.Frame);
     std::thread stage([&] { d.FrontEnd.ShowMessage("<b>Logs</b> could not be read", MessageIcon::Error); });
     QTRY_VERIFY(!answerer.Boxes.empty());
     stage.join();
@@ -659,7 +657,7 @@ void DesktopTest::ClicksDuringAJobAreSwallowedWithoutAGrab() {
     // reach the form and do nothing.
     QWindow* window = d.Frame->windowHandle();
     auto click = [&](QWidget* widget, QPoint at) {
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, widget->mapTo(d.Frame.get(), at));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, widget->mapTo(d.Frame, at));
     };
     click(view->ErrorCodeEdit(), QPoint(5, 5));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
@@ -696,7 +694,7 @@ void DesktopTest::CalendarOpensByKeyboardAlignedRight() {
     // Room on the left for a calendar wider than the picker: at the screen's
     // edge it would be kept on the screen instead.
     d.Frame->move(400, 100);
-    QVERIFY(QTest::qWaitForWindowActive(d.Frame.get()));
+    QVERIFY(QTest::qWaitForWindowActive(d.Frame));
     QDateEdit* picker = d.View()->DateEdit();
     picker->setDate(QDate(2004, 3, 15));
     picker->setFocus();
@@ -762,7 +760,7 @@ void DesktopTest::DateThatCannotBeConvertedIsReported() {
     view->DateEdit()->setDate(QDate(1970, 1, 1));
     view->DescriptionEdit()->setPlainText(QStringLiteral("too early"));
 
-    ModalAnswerer answerer(d.Frame.get());
+    ModalAnswerer answerer(d.Frame);
     view->CreateReportButton()->click();
     QCOMPARE(answerer.Boxes.size(), std::size_t(1));
     QCOMPARE(answerer.Boxes[0].Title, QStringLiteral("Casewright"));
@@ -773,6 +771,38 @@ void DesktopTest::DateThatCannotBeConvertedIsReported() {
     QVERIFY(!view->IsMouseCaptured());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(view->ActivityBar()->isHidden());
+}
+
+void DesktopTest::RunEndsOnceTheFrameHasClosedForGood_data() {
+    QTest::addColumn<bool>("duringAJob");
+    QTest::newRow("idle") << false;
+    QTest::newRow("during a job") << true;
+}
+
+void DesktopTest::RunEndsOnceTheFrameHasClosedForGood() {
+    QFETCH(bool, duringAJob);
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    WriteReportIni(dir.Path(), false);
+    CDesktopSession session(StartValues("E-7", platform::Now()));
+    session.Show();
+    CCasewrightView& view = session.View();
+    view.DescriptionEdit()->setPlainText(QStringLiteral("closed while the loop runs"));
+    // From within the event loop, as the operator would: the report (or not), then Alt+F4.
+    QTimer::singleShot(0, &view, [&] {
+        if (duringAJob) view.CreateReportButton()->click();
+        session.Frame().close();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(kJobTimeoutMs);
+    QCOMPARE(session.Run(), 0);
+    QVERIFY(session.Frame().IsClosed());
+    QVERIFY(!session.Document().IsJobRunning());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    for (const char* name : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}) QVERIFY(!fs::exists(dir / name));
+    QCOMPARE(Archives(dir / "Reports").size(), std::size_t(duringAJob ? 1 : 0));
 }
 
 int main(int argc, char** argv) {

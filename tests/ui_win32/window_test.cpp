@@ -63,7 +63,7 @@ protected:
     }
 
     CDesktopSession& Open() {
-        Session = std::make_unique<CDesktopSession>(App);
+        Session = std::make_unique<CDesktopSession>(Start);
         EXPECT_TRUE(Session->Create(SW_SHOW));
         harness::Pump(*Session);
         return *Session;
@@ -90,7 +90,7 @@ protected:
 
     testsupport::TempDir Dir;
     std::unique_ptr<testsupport::ScopedCwd> Cwd;
-    CCasewrightApp App;
+    ui::FormStartValues Start{platform::Now(), platform::Now(), std::string()};
     std::unique_ptr<CDesktopSession> Session;
 };
 
@@ -138,44 +138,14 @@ TEST_F(WindowTest, FrameIsFixedSizeWithMenuAndFourPanes) {
     EXPECT_EQ(client.bottom, form.cy + (barRect.bottom - barRect.top));
 }
 
-struct ControlGeometry {
-    int Id;
-    RECT DialogUnits;   // left, top, width, height
-    const char* ClassName;
-    bool Visible;
-};
-
-TEST_F(WindowTest, FormControlsSitWhereTheResourcePutsThem) {
+// Where each control sits, its class, text and styles: resource_table_test.cpp,
+// against the table the Qt form is built from.
+TEST_F(WindowTest, FormControlsKeepTheirResourceStylesInTheWindow) {
     Open();
-    const ControlGeometry controls[] = {
-        {IDC_ERROR_CODE, {62, 47, 100, 14}, "Edit", true},
-        {IDC_DESCRIPTION, {12, 86, 262, 86}, "Edit", true},
-        {IDC_CREATE_REPORT, {193, 7, 61, 20}, "Button", true},
-        {IDC_DATE, {62, 8, 100, 15}, DATETIMEPICK_CLASSA, true},
-        {IDC_TIME, {62, 27, 100, 15}, DATETIMEPICK_CLASSA, true},
-        {IDC_SPLIT_ARCHIVE, {175, 31, 93, 10}, "Button", false},
-        {IDC_ACTIVITY_BAR, {175, 47, 98, 14}, PROGRESS_CLASSA, false},
-    };
-    for (const ControlGeometry& c : controls) {
-        SCOPED_TRACE(c.Id);
-        HWND item = Item(c.Id);
-        ASSERT_NE(item, nullptr);
-        char className[64] = {};
-        GetClassNameA(item, className, sizeof(className));
-        EXPECT_STRCASEEQ(className, c.ClassName);
-        EXPECT_EQ(IsWindowVisible(item) != FALSE, c.Visible);
-        // The dialog manager converts position and size each on its own.
-        RECT units = c.DialogUnits;
-        MapDialogRect(Form(), &units);
-        const RECT expected{units.left, units.top, units.left + units.right, units.top + units.bottom};
-        RECT actual;
-        GetWindowRect(item, &actual);
-        MapWindowPoints(nullptr, Form(), reinterpret_cast<POINT*>(&actual), 2);
-        EXPECT_EQ(actual.left, expected.left);
-        EXPECT_EQ(actual.top, expected.top);
-        EXPECT_EQ(actual.right, expected.right);
-        EXPECT_EQ(actual.bottom, expected.bottom);
-    }
+    // The session's form shows what the template says: the check box and the bar hidden.
+    for (int id : {IDC_ERROR_CODE, IDC_DESCRIPTION, IDC_CREATE_REPORT, IDC_DATE, IDC_TIME})
+        EXPECT_TRUE(IsWindowVisible(Item(id))) << id;
+    for (int id : {IDC_SPLIT_ARCHIVE, IDC_ACTIVITY_BAR}) EXPECT_FALSE(IsWindowVisible(Item(id))) << id;
     EXPECT_TRUE(GetWindowLongPtrA(Item(IDC_DESCRIPTION), GWL_STYLE) & ES_WANTRETURN);
     EXPECT_TRUE(GetWindowLongPtrA(Item(IDC_TIME), GWL_STYLE) & DTS_UPDOWN);
     EXPECT_EQ(IsDlgButtonChecked(Form(), IDC_SPLIT_ARCHIVE), BST_UNCHECKED);
@@ -197,9 +167,9 @@ TEST_F(WindowTest, StartValuesFillTheFormAndPlaceTheFocus) {
     };
     for (const Case& c : {Case{"E-4711", IDC_DESCRIPTION}, Case{"", IDC_ERROR_CODE}}) {
         SCOPED_TRACE(c.ErrorCode);
-        App.InitialDate = testsupport::LocalCalendarTime(2004, 3, 15, 0, 0, 0);
-        App.InitialTime = testsupport::LocalCalendarTime(2000, 1, 1, 14, 5, 9);
-        App.InitialErrorCode = c.ErrorCode;
+        Start.Date = testsupport::LocalCalendarTime(2004, 3, 15, 0, 0, 0);
+        Start.Time = testsupport::LocalCalendarTime(2000, 1, 1, 14, 5, 9);
+        Start.ErrorCode = c.ErrorCode;
         Open();
         SYSTEMTIME st{};
         ASSERT_EQ(SendMessageA(Item(IDC_DATE), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)), GDT_VALID);

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/casewright_app.h"
+#include "casewright_version.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/resources.h"
 
@@ -28,7 +28,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     Icon->setPixmap(ApplicationIcon().pixmap(32, 32));
     Icon->setGeometry(du.X(ui::AboutIconRect.X), du.Y(ui::AboutIconRect.Y), 32, 32);
 
-    Version = new QLabel(QString::fromLatin1(kVersionText), this);
+    Version = new QLabel(QString::fromLatin1(CASEWRIGHT_VERSION_TEXT), this);
     Version->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Version->setGeometry(du.Map(ui::AboutVersionRect));
 

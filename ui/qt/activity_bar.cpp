@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "ui/report_form.h"
+
 namespace {
 
 ui::Rgb FromColor(const QColor& c) { return ui::MakeRgb(c.red(), c.green(), c.blue()); }
@@ -67,6 +69,11 @@ void CActivityBar::ModifyStyle(std::uint32_t remove, std::uint32_t add) {
 
 void CActivityBar::SetLabelFormat(const QString& format, std::uint32_t flags) {
     BarModel.SetLabelFormat(format.toStdString(), flags);
+    update();
+}
+
+void CActivityBar::SetUpForReport() {
+    ui::SetUpReportBar(BarModel);
     update();
 }
 

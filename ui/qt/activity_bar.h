@@ -22,6 +22,8 @@ public:
     void SetBackgroundColor(ui::Rgb color);
     void ModifyStyle(std::uint32_t remove, std::uint32_t add);
     void SetLabelFormat(const QString& format, std::uint32_t flags);
+    // The form's look while a report runs.
+    void SetUpForReport();
 
     // The inner area the band is drawn in (inside the border line).
     QRect ClientRect() const { return rect().adjusted(1, 1, -1, -1); }

@@ -24,11 +24,11 @@
 
 #include <ctime>
 
-#include "app/casewright_app.h"
 #include "job/casewright_doc.h"
 #include "platform/platform.h"
 #include "ui/qt/activity_bar.h"
 #include "ui/qt/dialog_units.h"
+#include "ui/report_form.h"
 #include "ui/resources.h"
 
 namespace {
@@ -261,10 +261,20 @@ void CCasewrightView::showEvent(QShowEvent* event) {
 void CCasewrightView::OnInitialUpdate() {
     UpdateData(false);
     // An error code from the command line leaves only the description to type.
-    if (!Incident.ErrorCode.empty())
-        Description->setFocus(Qt::OtherFocusReason);
-    else
-        ErrorCode->setFocus(Qt::OtherFocusReason);
+    Control(ui::InitialFocusControl(Incident))->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* CCasewrightView::Control(int id) const {
+    switch (id) {
+    case ui::IDC_ERRORCODE: return ErrorCode;
+    case ui::IDC_DESCRIPTION: return Description;
+    case ui::IDC_CREATE_REPORT: return CreateReport;
+    case ui::IDC_DATE: return Date;
+    case ui::IDC_TIME: return Time;
+    case ui::IDC_SPLIT_ARCHIVE: return SplitArchive;
+    case ui::IDC_ACTIVITY_BAR: return Bar;
+    default: return nullptr;
+    }
 }
 
 bool CCasewrightView::UpdateData(bool saveAndValidate) {
@@ -348,7 +358,7 @@ bool CCasewrightView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CCasewrightView::ShowFormMessage(const QString& text, bool error) {
-    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, QString::fromLatin1(kApplicationName), text,
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, QString::fromLatin1(ui::ApplicationName), text,
                     QMessageBox::Ok, window());
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -365,25 +375,14 @@ void CCasewrightView::OnCreateReport() {
         ShowFormMessage(QString::fromLatin1(ui::MessageCannotReadDateTime), false);
         return;
     }
-    if (Incident.ErrorCode.empty()) {
-        ErrorCode->setFocus(Qt::OtherFocusReason);
+    if (const auto missing = ui::FindMissingInput(Incident)) {
+        Control(missing->FocusControl)->setFocus(Qt::OtherFocusReason);
         EndCapture();
-        ShowFormMessage(QString::fromLatin1(ui::MessageEnterErrorCode), false);
-        return;
-    }
-    if (Incident.Description.empty()) {
-        Description->setFocus(Qt::OtherFocusReason);
-        EndCapture();
-        ShowFormMessage(QString::fromLatin1(ui::MessageEnterDescription), false);
+        ShowFormMessage(QString::fromLatin1(missing->Message), false);
         return;
     }
 
-    // A red band fading into the grey background at both ends, no text.
-    Bar->SetBackgroundColor(ui::MakeRgb(192, 192, 192));
-    const ui::Rgb colors[] = {ui::MakeRgb(192, 192, 192), ui::MakeRgb(200, 0, 0), ui::MakeRgb(192, 192, 192)};
-    Bar->SetBandColors(3, colors);
-    Bar->ModifyStyle(0, ui::CActivityBarModel::BandStyle | ui::CActivityBarModel::StretchStyle);
-    Bar->SetLabelFormat(QString(), 0);
+    Bar->SetUpForReport();
     Bar->show();
     Bar->repaint();
 
@@ -409,12 +408,10 @@ void CCasewrightView::timerEvent(QTimerEvent* event) {
         return;
     }
     Bar->StepIt();
-    if (Document.IsReportDone()) {
-        ReportTimer.stop();
-        Document.StopReport();
+    const ui::ReportTick tick = ui::OnReportTick(Document, ClosePending);
+    if (tick != ui::ReportTick::Running) {
         EndJob();
-        if (Document.IsAutoCloseEnabled() || ClosePending)
-            QMetaObject::invokeMethod(window(), "close", Qt::QueuedConnection);
+        if (tick == ui::ReportTick::EndedAndClose) QMetaObject::invokeMethod(window(), "close", Qt::QueuedConnection);
     }
     QWidget::timerEvent(event);
 }

@@ -65,6 +65,8 @@ protected:
 
 private:
     void OnInitialUpdate();
+    // The control with the form's resource number id, or null.
+    QWidget* Control(int id) const;
     // Fields to controls (false) or controls to fields (true); false when a
     // control's value cannot be taken over.
     bool UpdateData(bool saveAndValidate);

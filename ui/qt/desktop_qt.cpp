@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/casewright_app.h"
-#include "job/casewright_doc.h"
 #include "ui/desktop.h"
 #include "ui/qt/about_dlg.h"
-#include "ui/qt/desktop_front_end.h"
-#include "ui/qt/main_frame.h"
+#include "ui/qt/desktop_session.h"
+#include "ui/resources.h"
 
 namespace {
 
@@ -93,7 +91,7 @@ std::unique_ptr<QApplication> StartToolkit(int argc, char** argv, bool quiet = f
         qt_message_output(m.Type, context, m.Text);
     }
     HeldMessages.clear();
-    QApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    QApplication::setApplicationName(QString::fromLatin1(ui::ApplicationName));
     QApplication::setDesktopFileName(QStringLiteral("casewright"));
     QApplication::setWindowIcon(ApplicationIcon());
     return application;
@@ -101,32 +99,14 @@ std::unique_ptr<QApplication> StartToolkit(int argc, char** argv, bool quiet = f
 
 }  // namespace
 
-int RunDesktop(CCasewrightApp& app, int argc, char** argv) {
+int RunDesktop(const ui::FormStartValues& start, int argc, char** argv) {
     std::unique_ptr<QApplication> application = StartToolkit(argc, argv);
     if (application == nullptr) return 2;
-
-    CCasewrightDoc document;
-    CDesktopFrontEnd frontEnd;
-
-    IncidentData initial;
-    initial.Date = app.InitialDate;
-    initial.Time = app.InitialTime;
-    initial.ErrorCode = app.InitialErrorCode;
-
     int status = 0;
     {
-        CMainFrame frame(document, frontEnd, initial);
-        document.SetFrontEnd(&frontEnd);
-        // The frame closes for good when it is closed idle, or once the job
-        // that ran when it was closed is done; it is hidden by then, and Qt
-        // ends its loop only when the last visible window closes.
-        QObject::connect(&frame, &CMainFrame::FrameClosed, application.get(), &QCoreApplication::quit);
-        frame.show();
-        status = application->exec();
-        // A job that still runs (the event loop was ended from outside) runs
-        // to its end before the window goes.
-        frame.ShutDown();
-        document.SetFrontEnd(nullptr);
+        CDesktopSession session(start);
+        session.Show();
+        status = session.Run();
     }
     return status;
 }
@@ -134,7 +114,7 @@ int RunDesktop(CCasewrightApp& app, int argc, char** argv) {
 void ShowStartupMessage(const std::string& text, int argc, char** argv) {
     std::unique_ptr<QApplication> application = StartToolkit(argc, argv, true);
     if (application == nullptr) return;
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kApplicationName), QString::fromLocal8Bit(text.c_str()),
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(ui::ApplicationName), QString::fromLocal8Bit(text.c_str()),
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "app/casewright_app.h"
 #include "job/casewright_doc.h"
 #include "ui/qt/about_dlg.h"
 #include "ui/qt/casewright_view.h"
@@ -34,7 +33,7 @@ CMainFrame::CMainFrame(CCasewrightDoc& document, CDesktopFrontEnd& frontEnd, con
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       Document(document),
       FrontEnd(frontEnd) {
-    setWindowTitle(QString::fromLatin1(kApplicationName));
+    setWindowTitle(QString::fromLatin1(ui::FrameTitle));
     setWindowIcon(ApplicationIcon());
 
     // Menu 128.
@@ -117,7 +116,7 @@ void CMainFrame::ShowJobMessage(const QString& text, MessageIcon icon) {
         const QMessageBox::Icon shown = icon == MessageIcon::Error         ? QMessageBox::Critical
                                         : icon == MessageIcon::Exclamation ? QMessageBox::Warning
                                                                            : QMessageBox::NoIcon;
-        QMessageBox box(shown, QString::fromLatin1(kApplicationName), text, QMessageBox::Ok, this);
+        QMessageBox box(shown, QString::fromLatin1(ui::ApplicationName), text, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "ui/report_form.h"
+
 namespace {
 
 constexpr DWORD kModelStyleBits = ui::CActivityBarModel::BandStyle | ui::CActivityBarModel::MirrorStyle |
@@ -109,6 +111,15 @@ void CActivityBar::SetLabelFormat(const char* format, DWORD flags) {
         CallWindowProcA(BaseProc, Hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(BarModel.GetText().c_str()));
         InvalidateRect(Hwnd, nullptr, FALSE);
     }
+}
+
+void CActivityBar::SetUpForReport() {
+    ui::SetUpReportBar(BarModel);
+    if (Hwnd == nullptr) return;
+    SyncStyleToWindow();
+    SetWindowPos(Hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    CallWindowProcA(BaseProc, Hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(BarModel.GetText().c_str()));
+    InvalidateRect(Hwnd, nullptr, FALSE);
 }
 
 void CActivityBar::StepIt() {

@@ -36,6 +36,8 @@ public:
     // SWP_FRAMECHANGED) applied when not 0.
     void ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
     void SetLabelFormat(const char* format, DWORD flags);
+    // The form's look while a report runs, with the frame redrawn.
+    void SetUpForReport();
     void StepIt();
 
     // Draws the whole control into dc (client coordinates).

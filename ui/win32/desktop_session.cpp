@@ -1,7 +1,7 @@
 #include "ui/win32/desktop_session.h"
 
-CDesktopSession::CDesktopSession(const CCasewrightApp& app)
-    : ViewWindow(app), FrameWindow(ViewWindow), FrontEnd(ViewWindow),
+CDesktopSession::CDesktopSession(const ui::FormStartValues& start)
+    : ViewWindow(start), FrameWindow(ViewWindow), FrontEnd(ViewWindow),
       Doc(std::make_unique<CCasewrightDoc>(&FrontEnd)) {
     ViewWindow.SetDocument(Doc.get());
     ViewWindow.SetFrame(&FrameWindow);

@@ -6,15 +6,15 @@
 
 #include <memory>
 
-#include "app/casewright_app.h"
 #include "job/casewright_doc.h"
+#include "ui/report_form.h"
 #include "ui/win32/front_end.h"
 #include "ui/win32/main_frame.h"
 #include "ui/win32/report_view.h"
 
 class CDesktopSession {
 public:
-    explicit CDesktopSession(const CCasewrightApp& app);
+    explicit CDesktopSession(const ui::FormStartValues& start);
     // Detaches the window from the job before the document (and so the job)
     // ends, then destroys the window if it is still there.
     ~CDesktopSession();

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-#include "app/casewright_app.h"
 #include "ui/win32/desktop_session.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/win32_util.h"
@@ -32,7 +31,7 @@ const bool ParentConsoleAttached = AttachParentConsole();
 
 }  // namespace
 
-int RunDesktop(CCasewrightApp& app, int, char**) {
+int RunDesktop(const ui::FormStartValues& start, int, char**) {
     // The window needs no console; staying attached would end the program
     // when that console is closed.
     if (ParentConsoleAttached) FreeConsole();
@@ -49,7 +48,7 @@ int RunDesktop(CCasewrightApp& app, int, char**) {
 
     int status = 1;
     {
-        CDesktopSession session(app);
+        CDesktopSession session(start);
         if (session.Create(SW_SHOW)) status = session.Run();
     }
     return status;   // the sockets are shut down after the window and the job have ended

@@ -5,13 +5,12 @@
 #include <string>
 
 #include "job/casewright_doc.h"
+#include "ui/resources.h"
 #include "ui/win32/main_frame.h"
 #include "ui/win32/resource.h"
-#include "ui/form_texts.h"
 #include "ui/win32/win32_util.h"
 
 namespace {
-
 
 bool ReadPicker(HWND picker, platform::CalendarTime& value) {
     SYSTEMTIME st{};
@@ -90,11 +89,7 @@ void AlignCalendarRight(HWND picker) {
 
 }  // namespace
 
-CCasewrightView::CCasewrightView(const CCasewrightApp& app) : App(app) {
-    Incident.Date = app.InitialDate;
-    Incident.Time = app.InitialTime;
-    Incident.ErrorCode = app.InitialErrorCode;
-}
+CCasewrightView::CCasewrightView(const ui::FormStartValues& start) : Incident(ui::InitialIncident(start)) {}
 
 CCasewrightView::~CCasewrightView() {
     if (Hwnd != nullptr && IsWindow(Hwnd)) DestroyWindow(Hwnd);
@@ -104,7 +99,7 @@ bool CCasewrightView::Create(HWND parent) {
     Hwnd = CreateDialogParamA(win32ui::ResourceInstance(), MAKEINTRESOURCEA(IDD_CASEWRIGHT_FORM), parent,
                               &CCasewrightView::DialogProc, reinterpret_cast<LPARAM>(this));
     if (Hwnd == nullptr) return false;
-    RECT rect{0, 0, 286, 185};
+    RECT rect{0, 0, ui::FormWidth, ui::FormHeight};
     MapDialogRect(Hwnd, &rect);
     FormSize = SIZE{rect.right, rect.bottom};
     ActivityBar.Attach(Item(IDC_ACTIVITY_BAR));
@@ -196,7 +191,7 @@ void CCasewrightView::OnInitialUpdate() {
         Frame->ShrinkToFit(FormSize.cx, FormSize.cy);
     }
     // The focus goes there when the frame is activated (RestoreFocus).
-    SavedFocus = Item(Incident.ErrorCode.empty() ? IDC_ERROR_CODE : IDC_DESCRIPTION);
+    SavedFocus = Item(ui::InitialFocusControl(Incident));
     if (Frame != nullptr && IsWindowVisible(Frame->GetSafeHwnd())) SetFocus(SavedFocus);
 }
 
@@ -224,28 +219,21 @@ void CCasewrightView::OnCreateReport() {
         ShowMessage(ui::MessageCannotReadDateTime, MB_OK);
         return;
     }
-    if (Incident.ErrorCode.empty() || Incident.Description.empty()) {
-        const bool noCode = Incident.ErrorCode.empty();
-        SetFocus(Item(noCode ? IDC_ERROR_CODE : IDC_DESCRIPTION));
+    if (const auto missing = ui::FindMissingInput(Incident)) {
+        SetFocus(Item(missing->FocusControl));
         ReleaseCapture();
         SetCursor(SavedCursor);
-        ShowMessage(noCode ? ui::MessageEnterErrorCode : ui::MessageEnterDescription, MB_OK);
+        ShowMessage(missing->Message, MB_OK);
         return;
     }
 
-    const COLORREF grey = RGB(192, 192, 192);
-    const COLORREF colors[3] = {grey, RGB(200, 0, 0), grey};
-    ActivityBar.SetBackgroundColor(grey);
-    ActivityBar.SetBandColors(3, colors);
-    ActivityBar.ModifyStyle(0, ui::CActivityBarModel::BandStyle | ui::CActivityBarModel::StretchStyle,
-                            SWP_FRAMECHANGED);
-    ActivityBar.SetLabelFormat(nullptr, 0);
+    ActivityBar.SetUpForReport();
     if (HWND bar = ActivityBar.GetSafeHwnd()) {
         ShowWindow(bar, SW_SHOW);
         RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
     }
 
-    SetTimer(Hwnd, ReportTimer, ReportTimerInterval, nullptr);
+    SetTimer(Hwnd, ui::ReportTimerId, ui::ReportTimerInterval, nullptr);
     Running = true;
     if (!Document->StartReport(SplitChoice != 0)) {
         // No thread or no event: nothing will ever report done.
@@ -255,7 +243,7 @@ void CCasewrightView::OnCreateReport() {
 }
 
 void CCasewrightView::EndRunning() {
-    KillTimer(Hwnd, ReportTimer);
+    KillTimer(Hwnd, ui::ReportTimerId);
     Running = false;
     if (HWND bar = ActivityBar.GetSafeHwnd()) ShowWindow(bar, SW_HIDE);
     if (!CaptureSuspended && GetCapture() == Hwnd) ReleaseCapture();
@@ -265,11 +253,12 @@ void CCasewrightView::EndRunning() {
 
 void CCasewrightView::OnTimer(UINT_PTR) {
     ActivityBar.StepIt();
-    if (Document == nullptr || !Document->IsReportDone()) return;
-    Document->StopReport();
+    if (Document == nullptr) return;
+    const bool closeRequested = Frame != nullptr && Frame->IsClosePending();
+    const ui::ReportTick tick = ui::OnReportTick(*Document, closeRequested);
+    if (tick == ui::ReportTick::Running) return;
     EndRunning();
-    if (Frame != nullptr && Frame->GetSafeHwnd() != nullptr &&
-        (Document->IsAutoCloseEnabled() || Frame->IsClosePending()))
+    if (tick == ui::ReportTick::EndedAndClose && Frame != nullptr && Frame->GetSafeHwnd() != nullptr)
         PostMessageA(Frame->GetSafeHwnd(), WM_CLOSE, 0, 0);
 }
 
@@ -335,7 +324,7 @@ void CCasewrightView::OnFrameHidden() {
 
 void CCasewrightView::OnFrameDestroy() {
     if (Hwnd == nullptr) return;
-    KillTimer(Hwnd, ReportTimer);
+    KillTimer(Hwnd, ui::ReportTimerId);
     if (GetCapture() == Hwnd) ReleaseCapture();
     Running = false;
 }

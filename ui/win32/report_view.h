@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "app/casewright_app.h"
 #include "report/report_types.h"
+#include "ui/report_form.h"
 #include "ui/win32/activity_bar.h"
 
 class CCasewrightDoc;
@@ -15,7 +15,7 @@ class CMainFrame;
 
 class CCasewrightView {
 public:
-    explicit CCasewrightView(const CCasewrightApp& app);
+    explicit CCasewrightView(const ui::FormStartValues& start);
     ~CCasewrightView();
     CCasewrightView(const CCasewrightView&) = delete;
     CCasewrightView& operator=(const CCasewrightView&) = delete;
@@ -59,9 +59,6 @@ public:
     void OnCreateReport();
     void OnTimer(UINT_PTR id);
 
-    static constexpr UINT_PTR ReportTimer = 1;
-    static constexpr UINT ReportTimerInterval = 100;
-
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -73,7 +70,6 @@ private:
     void EndRunning();
     HWND Item(int id) const { return GetDlgItem(Hwnd, id); }
 
-    const CCasewrightApp& App;
     CCasewrightDoc* Document = nullptr;
     CMainFrame* Frame = nullptr;
     HWND Hwnd = nullptr;
