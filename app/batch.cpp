@@ -122,16 +122,25 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
             into = arguments[++i];
             return true;
         };
-        if (arg == "--batch") options.Batch = true;
-        else if (arg == "--check") options.Check = true;
-        else if (arg == "--help" || arg == "-h" || arg == "/?") options.Help = true;
-        else if (arg == "--version") options.Version = true;
-        else if (!batchWords) rest.push_back(arg);
-        else if (arg == "--split") options.Split = true;
-        else if (takeValue("--description-file", options.DescriptionFile)) {}
-        else if (takeValue("--description", options.Description)) options.HaveDescription = true;
-        else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) options.Error = "unknown option " + arg;
-        else rest.push_back(arg);
+        if (arg == "--batch")
+            options.Batch = true;
+        else if (arg == "--check")
+            options.Check = true;
+        else if (arg == "--help" || arg == "-h" || arg == "/?")
+            options.Help = true;
+        else if (arg == "--version")
+            options.Version = true;
+        else if (!batchWords)
+            rest.push_back(arg);
+        else if (arg == "--split")
+            options.Split = true;
+        else if (takeValue("--description-file", options.DescriptionFile)) {
+        } else if (takeValue("--description", options.Description))
+            options.HaveDescription = true;
+        else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0)
+            options.Error = "unknown option " + arg;
+        else
+            rest.push_back(arg);
     }
     if (options.Error.empty() && options.HaveDescription && !options.DescriptionFile.empty())
         options.Error = "give either --description or --description-file, not both";

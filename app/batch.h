@@ -12,11 +12,11 @@ struct BatchOptions {
     bool Help = false;
     bool Version = false;
     bool Split = false;
-    bool Check = false;            // --check: the settings check instead of a report
+    bool Check = false;  // --check: the settings check instead of a report
     bool HaveDescription = false;
     std::string Description;
-    std::string DescriptionFile;   // "-" is standard input
-    std::string Error;             // a usage error, empty when the line is fine
+    std::string DescriptionFile;  // "-" is standard input
+    std::string Error;            // a usage error, empty when the line is fine
 };
 
 // Takes the program's own words out of arguments: --help (-h, /?), --version

@@ -24,4 +24,4 @@ public:
     std::vector<std::string> DocumentArguments;
 };
 
-extern const char* const kVersionText;   // "Casewright Version <project version>"
+extern const char* const kVersionText;  // "Casewright Version <project version>"

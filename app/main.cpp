@@ -9,7 +9,7 @@
 #include "ui/desktop.h"
 
 int main(int argc, char** argv) {
-    CCasewrightApp app;   // first, so that the start values are the start time
+    CCasewrightApp app;  // first, so that the start values are the start time
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const BatchOptions options = ExtractBatchOptions(arguments);

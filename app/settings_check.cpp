@@ -39,15 +39,24 @@ std::string Decimal(std::uint64_t n) {
 
 const char* RegistryTypeName(std::uint32_t type) {
     switch (type) {
-    case 0: return "REG_NONE";
-    case platform::kRegSz: return "REG_SZ";
-    case platform::kRegExpandSz: return "REG_EXPAND_SZ";
-    case platform::kRegBinary: return "REG_BINARY";
-    case platform::kRegDword: return "REG_DWORD";
-    case platform::kRegDwordBigEndian: return "REG_DWORD_BIG_ENDIAN";
-    case 6: return "REG_LINK";
-    case platform::kRegMultiSz: return "REG_MULTI_SZ";
-    case platform::kRegQword: return "REG_QWORD";
+    case 0:
+        return "REG_NONE";
+    case platform::kRegSz:
+        return "REG_SZ";
+    case platform::kRegExpandSz:
+        return "REG_EXPAND_SZ";
+    case platform::kRegBinary:
+        return "REG_BINARY";
+    case platform::kRegDword:
+        return "REG_DWORD";
+    case platform::kRegDwordBigEndian:
+        return "REG_DWORD_BIG_ENDIAN";
+    case 6:
+        return "REG_LINK";
+    case platform::kRegMultiSz:
+        return "REG_MULTI_SZ";
+    case platform::kRegQword:
+        return "REG_QWORD";
     }
     return nullptr;
 }
@@ -94,8 +103,9 @@ private:
         // 255 characters; a longer one counts as one without the file.
         const std::string cwd = platform::CurrentDirectory(255);
         if (cwd.empty()) {
-            Problems.push_back("the working directory's path is longer than 255 characters or cannot be read: "
-                               "the report reads no Report.ini and every key takes its default");
+            Problems.push_back(
+                "the working directory's path is longer than 255 characters or cannot be read: "
+                "the report reads no Report.ini and every key takes its default");
         } else {
             const std::string ini = cwd + std::string(1, platform::kPathSeparator) + "Report.ini";
             Out << "Report.ini: " << ini
@@ -190,11 +200,13 @@ private:
                                        " is missing: " + shows(i));
             return;
         case incident::MachineReadEnd::KeyNotOpened:
-            Problems.push_back("registry key " + key + " cannot be opened: IncidentInfo.txt shows \"Unknown\" "
+            Problems.push_back("registry key " + key +
+                               " cannot be opened: IncidentInfo.txt shows \"Unknown\" "
                                "for all nine values");
             return;
         case incident::MachineReadEnd::EnumFailed:
-            Problems.push_back("registry key " + key + " cannot be read to its end: IncidentInfo.txt shows "
+            Problems.push_back("registry key " + key +
+                               " cannot be read to its end: IncidentInfo.txt shows "
                                "\"Unknown\" for every value not read before");
             return;
         case incident::MachineReadEnd::WrongType:
@@ -247,9 +259,8 @@ private:
                     Out << (e.MinutesBefore >= 0 ? "last written after " + FormatInstant(section.WindowStart)
                                                  : std::string("no lower bound"))
                         << ", "
-                        << (e.MinutesAfter >= 0
-                                ? "last written or created before " + FormatInstant(section.WindowEnd)
-                                : std::string("no upper bound"));
+                        << (e.MinutesAfter >= 0 ? "last written or created before " + FormatInstant(section.WindowEnd)
+                                                : std::string("no upper bound"));
                 }
                 Out << "\n";
                 if (section.Files.empty()) Out << "    no file matches\n";

@@ -16,8 +16,7 @@ public:
     // A run of 1 to kAddDirFieldMax characters that are neither ',' nor '\''.
     bool Text(std::string& out) {
         std::size_t n = 0;
-        while (pos_ + n < text_.size() && text_[pos_ + n] != ',' && text_[pos_ + n] != '\'' && n < kAddDirFieldMax)
-            ++n;
+        while (pos_ + n < text_.size() && text_[pos_ + n] != ',' && text_[pos_ + n] != '\'' && n < kAddDirFieldMax) ++n;
         if (n == 0) return false;
         out.assign(text_.substr(pos_, n));
         pos_ += n;

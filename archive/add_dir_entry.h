@@ -8,11 +8,11 @@
 namespace archive {
 
 struct AddDirEntry {
-    std::string Directory;            // absolute or relative to the working directory
-    std::string Pattern;              // file-name pattern with '*' and '?'
-    std::int32_t MinutesBefore = 0;   // negative: no lower bound
-    std::int32_t MinutesAfter = 0;    // negative: no upper bound
-    std::int32_t StartOffset = 0;     // > 0 byte offset, -1 offset in the first four bytes, else whole file
+    std::string Directory;           // absolute or relative to the working directory
+    std::string Pattern;             // file-name pattern with '*' and '?'
+    std::int32_t MinutesBefore = 0;  // negative: no lower bound
+    std::int32_t MinutesAfter = 0;   // negative: no upper bound
+    std::int32_t StartOffset = 0;    // > 0 byte offset, -1 offset in the first four bytes, else whole file
 };
 
 // The text fields take at most this many characters.

@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-
 namespace archive {
 
 namespace {
@@ -14,8 +13,10 @@ bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 std::string LastPathPart(const std::string& path) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (platform::IsPathSeparator(path[i])) start = i + 1;
-        else if (platform::IsLeadByte(path[i])) ++i;
+        if (platform::IsPathSeparator(path[i]))
+            start = i + 1;
+        else if (platform::IsLeadByte(path[i]))
+            ++i;
     }
     return path.substr(start);
 }
@@ -30,7 +31,7 @@ void PlanDirectory(PlanSection& section, const IncidentData& incident) {
         entry.MinutesAfter >= 0 ? incidentTime + 60 * static_cast<std::int64_t>(entry.MinutesAfter) : incidentTime;
     section.WindowStart = windowStart;
     section.WindowEnd = windowEnd;
-    std::ptrdiff_t trailing = -1;   // index in Files of the trailing file so far
+    std::ptrdiff_t trailing = -1;  // index in Files of the trailing file so far
     bool anySelected = false;
 
     platform::DirectorySearch search(JoinPath(entry.Directory, entry.Pattern));
@@ -87,13 +88,20 @@ platform::CalendarTime MakeIncidentTime(const IncidentData& incident) {
 
 const char* ReasonText(PlanReason reason) {
     switch (reason) {
-    case PlanReason::InsideWindow: return "inside the window";
-    case PlanReason::TrailingFile: return "the trailing file";
-    case PlanReason::NamedFile: return "named by the setting";
-    case PlanReason::BeforeWindow: return "before the window";
-    case PlanReason::ReplacedTrailing: return "after the window but replaced by a later trailing file";
-    case PlanReason::NothingBefore: return "after the window with no file inside it before";
-    case PlanReason::Missing: return "does not exist";
+    case PlanReason::InsideWindow:
+        return "inside the window";
+    case PlanReason::TrailingFile:
+        return "the trailing file";
+    case PlanReason::NamedFile:
+        return "named by the setting";
+    case PlanReason::BeforeWindow:
+        return "before the window";
+    case PlanReason::ReplacedTrailing:
+        return "after the window but replaced by a later trailing file";
+    case PlanReason::NothingBefore:
+        return "after the window with no file inside it before";
+    case PlanReason::Missing:
+        return "does not exist";
     }
     return "";
 }

@@ -18,14 +18,14 @@ namespace archive {
 
 enum class PlanReason {
     // Packed.
-    InsideWindow,       // written after the window opened, and written or created before it closed
-    TrailingFile,       // wholly after the window: the last such file after the first selected one
-    NamedFile,          // an AddFiles value that exists
+    InsideWindow,  // written after the window opened, and written or created before it closed
+    TrailingFile,  // wholly after the window: the last such file after the first selected one
+    NamedFile,     // an AddFiles value that exists
     // Left out.
-    BeforeWindow,       // last written at or before the window opened
-    ReplacedTrailing,   // wholly after the window, and a later such file is the trailing file
-    NothingBefore,      // wholly after the window, and no file inside it came before
-    Missing             // an AddFiles value that names nothing
+    BeforeWindow,      // last written at or before the window opened
+    ReplacedTrailing,  // wholly after the window, and a later such file is the trailing file
+    NothingBefore,     // wholly after the window, and no file inside it came before
+    Missing            // an AddFiles value that names nothing
 };
 
 // The reason as the settings check prints it ("inside the window", ...).
@@ -33,23 +33,23 @@ const char* ReasonText(PlanReason reason);
 bool IsPacked(PlanReason reason);
 
 struct PlannedFile {
-    std::string SourcePath;         // the path the writer is handed
-    std::string Name;               // the name the status text shows
-    std::int32_t StartOffset = 0;   // as configured (AddDirs) or 0 (AddFiles)
+    std::string SourcePath;        // the path the writer is handed
+    std::string Name;              // the name the status text shows
+    std::int32_t StartOffset = 0;  // as configured (AddDirs) or 0 (AddFiles)
     PlanReason Reason = PlanReason::InsideWindow;
     bool Packed() const { return IsPacked(Reason); }
 };
 
 struct PlanSection {
-    bool IsAddDir = true;           // false: one AddFiles value
-    std::size_t Number = 0;         // n of the key AddDirn or AddFilen
-    std::string Value;              // as read from Report.ini
+    bool IsAddDir = true;    // false: one AddFiles value
+    std::size_t Number = 0;  // n of the key AddDirn or AddFilen
+    std::string Value;       // as read from Report.ini
     // AddDirs values only.
-    std::string Text;               // the value without its blanks
-    bool Refused = false;           // wrong syntax: the report shows SyntaxMessage(Text) and skips it
+    std::string Text;      // the value without its blanks
+    bool Refused = false;  // wrong syntax: the report shows SyntaxMessage(Text) and skips it
     AddDirEntry Entry;
-    platform::CalendarTime WindowStart = 0;   // meaningful when Entry.MinutesBefore >= 0
-    platform::CalendarTime WindowEnd = 0;     // meaningful when Entry.MinutesAfter >= 0
+    platform::CalendarTime WindowStart = 0;  // meaningful when Entry.MinutesBefore >= 0
+    platform::CalendarTime WindowEnd = 0;    // meaningful when Entry.MinutesAfter >= 0
     // For an AddDirs value, every entry of its search but "." and "..", in
     // search order, with the trailing file moved to the end, where it is
     // packed; for an AddFiles value, its one file.
@@ -57,8 +57,8 @@ struct PlanSection {
 };
 
 struct ArchivePlan {
-    platform::CalendarTime IncidentTime = 0;   // as the windows are measured from
-    std::vector<PlanSection> Sections;   // the AddDirs values in list order, then the AddFiles values
+    platform::CalendarTime IncidentTime = 0;  // as the windows are measured from
+    std::vector<PlanSection> Sections;        // the AddDirs values in list order, then the AddFiles values
 };
 
 // Searches the AddDirs directories and looks for the AddFiles as a report

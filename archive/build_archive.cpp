@@ -29,8 +29,7 @@ public:
     void Message(const std::string& text, MessageIcon icon) {
         try {
             if (frontEnd_ != nullptr) frontEnd_->ShowMessage(text, icon);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
 private:
@@ -53,9 +52,8 @@ void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentD
         }
         for (const PlannedFile& file : section.Files) {
             if (!file.Packed()) continue;
-            zip.QueueFile(file.SourcePath, kLevel, file.StartOffset, [&report, name = file.Name] {
-                report.Status("Adding " + name + " to archive...");
-            });
+            zip.QueueFile(file.SourcePath, kLevel, file.StartOffset,
+                          [&report, name = file.Name] { report.Status("Adding " + name + " to archive..."); });
         }
     }
     zip.WriteQueued();

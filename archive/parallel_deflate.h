@@ -39,14 +39,14 @@ struct DeflateBlock {
     std::vector<std::uint8_t> Input;
     std::size_t DictionarySize = 0;
     int Level = 9;
-    bool Last = false;                  // ends the stream; otherwise a sync flush ends the block
+    bool Last = false;  // ends the stream; otherwise a sync flush ends the block
 
     // Set by the compression.
     std::vector<std::uint8_t> Output;
-    std::uint32_t Crc = 0;              // CRC-32 of the data (without the dictionary)
+    std::uint32_t Crc = 0;  // CRC-32 of the data (without the dictionary)
     std::exception_ptr Error;
 
-    std::size_t PoolSlot = 0;           // the pool's own bookkeeping
+    std::size_t PoolSlot = 0;  // the pool's own bookkeeping
 
     const std::uint8_t* Data() const { return Input.data() + DictionarySize; }
     std::size_t DataSize() const { return Input.size() - DictionarySize; }
@@ -116,12 +116,12 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;
     std::vector<Slot*> free_;
     std::mutex mutex_;
-    std::condition_variable work_;   // a block was submitted, or the pool stops
-    std::condition_variable done_;   // a block was compressed
+    std::condition_variable work_;  // a block was submitted, or the pool stops
+    std::condition_variable done_;  // a block was compressed
     std::deque<Slot*> queue_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
-    std::unique_ptr<BlockDeflater> inline_;   // when no thread could be started
+    std::unique_ptr<BlockDeflater> inline_;  // when no thread could be started
 };
 
 }  // namespace archive

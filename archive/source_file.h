@@ -13,26 +13,26 @@
 namespace archive {
 
 struct SourceFile {
-    std::string StoredName;          // the entry's name; a directory's ends with "/"
-    std::string EncodedName;         // the bytes stored for it
-    bool Utf8 = false;               // general-purpose bit 11
+    std::string StoredName;   // the entry's name; a directory's ends with "/"
+    std::string EncodedName;  // the bytes stored for it
+    bool Utf8 = false;        // general-purpose bit 11
     platform::FileStatus Status;
-    std::tm LocalWriteTime{};        // last-write time, local
+    std::tm LocalWriteTime{};  // last-write time, local
     bool IsDirectory = false;
-    std::unique_ptr<platform::InputFile> In;   // files only: open and positioned at ContentStart
-    std::uint64_t ContentStart = 0;  // the start offset in effect
+    std::unique_ptr<platform::InputFile> In;  // files only: open and positioned at ContentStart
+    std::uint64_t ContentStart = 0;           // the start offset in effect
     // Start offset -1 only: what the file's first four bytes said.
-    bool HeaderTooShort = false;     // four bytes or fewer: the whole file
-    bool HeaderNegative = false;     // a negative number: the whole file
+    bool HeaderTooShort = false;  // four bytes or fewer: the whole file
+    bool HeaderNegative = false;  // a negative number: the whole file
     std::uint64_t ContentSize() const {
         return !IsDirectory && Status.Size > ContentStart ? Status.Size - ContentStart : 0;
     }
 };
 
 enum class SourceOpen {
-    Opened,        // an entry can be made from it
-    Skipped,       // gone, its status or time cannot be read, or it cannot be opened for reading
-    NotStorable    // it is there, but no name is left to store it under, or the name is too long
+    Opened,      // an entry can be made from it
+    Skipped,     // gone, its status or time cannot be read, or it cannot be opened for reading
+    NotStorable  // it is there, but no name is left to store it under, or the name is too long
 };
 
 // Opens sourcePath with the start-offset rule: > 0 that byte offset; -1 the

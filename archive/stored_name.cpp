@@ -50,7 +50,7 @@ std::string NormalizeName(const std::string& path, bool (*isLeadByte)(char)) {
             // \\?\UNC\server\share\...
             if (parts.size() > first && platform::EqualsAsciiNoCase(parts[first], "UNC")) first += 3;
         } else {
-            first = 4;   // server and share
+            first = 4;  // server and share
         }
     }
     first = std::min(first, parts.size());
@@ -78,9 +78,7 @@ std::string NormalizeName(const std::string& path, bool (*isLeadByte)(char)) {
 
 }  // namespace
 
-std::string MakeStoredName(const std::string& sourcePath) {
-    return NormalizeName(sourcePath, platform::IsLeadByte);
-}
+std::string MakeStoredName(const std::string& sourcePath) { return NormalizeName(sourcePath, platform::IsLeadByte); }
 
 std::string EncodeStoredName(const std::string& name, bool& utf8) {
     utf8 = false;

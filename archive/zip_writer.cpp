@@ -19,9 +19,9 @@ constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kDescriptorSignature = 0x08074b50;   // also the spanning signature
+constexpr std::uint32_t kDescriptorSignature = 0x08074b50;  // also the spanning signature
 
-constexpr std::uint16_t kMadeBy = 20;          // 2.0, host system 0 (MS-DOS / FAT)
+constexpr std::uint16_t kMadeBy = 20;  // 2.0, host system 0 (MS-DOS / FAT)
 constexpr std::uint16_t kNeeded = 20;
 constexpr std::uint16_t kNeededZip64 = 45;
 constexpr std::uint16_t kFlagDescriptor = 0x0008;
@@ -60,9 +60,9 @@ private:
 
 // Bits 2-1 of the general-purpose flags for deflate: the compression option.
 std::uint16_t LevelFlags(int level) {
-    if (level >= 8) return 0x0002;   // maximum
-    if (level == 2) return 0x0004;   // fast
-    if (level == 1) return 0x0006;   // super fast
+    if (level >= 8) return 0x0002;  // maximum
+    if (level == 2) return 0x0004;  // fast
+    if (level == 1) return 0x0006;  // super fast
     return 0;
 }
 
@@ -304,7 +304,7 @@ std::size_t ZipWriter::WriteQueued(std::size_t leave) {
 }
 
 void ZipWriter::DropBlocks(Pending& p) {
-    for (DeflateBlock* b : p.Blocks) pool_->GiveBack(b);   // blocks come from the pool only
+    for (DeflateBlock* b : p.Blocks) pool_->GiveBack(b);  // blocks come from the pool only
     p.Blocks.clear();
     if (p.In) p.In->Close();
     p.AllRead = true;
@@ -395,7 +395,8 @@ bool ZipWriter::ReadBlock(platform::InputFile& in, std::uint64_t contentSize, st
     // as well: a pseudo-file that reports no size (/proc/kmsg would never
     // end) gives an empty entry. A block is filled in full unless the
     // content ends in it, so the cuts depend on the content alone.
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateBlockSize, contentSize - readSoFar));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateBlockSize, contentSize - readSoFar));
     block.DictionarySize = tail.size();
     block.Input.resize(tail.size() + want);
     std::copy(tail.begin(), tail.end(), block.Input.begin());
@@ -421,7 +422,7 @@ bool ZipWriter::WritePending(Pending& p) {
     case Pending::Kind::File:
         break;
     default:
-        if (p.NotStored) ++notStored_;   // counted in its turn, as if it had been written
+        if (p.NotStored) ++notStored_;  // counted in its turn, as if it had been written
         return false;
     }
     Entry& e = p.E;
@@ -469,7 +470,7 @@ void ZipWriter::WriteFileEntry(Pending& p) {
             Fill();
         }
         DeflateBlock* b = p.Blocks.front();
-        Fill();   // keeps the threads busy while this block is waited for and written
+        Fill();  // keeps the threads busy while this block is waited for and written
         pool_->Wait(b);
         if (b->Error != nullptr) std::rethrow_exception(b->Error);
         return b;
@@ -556,8 +557,7 @@ void ZipWriter::RewriteWithZip64(Pending& p, Entry& e) {
     std::uint64_t readSoFar = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     do {
-        if (!ReadBlock(*p.In, p.ContentSize, readSoFar, tail, block))
-            throw FileException("cannot read", p.SourcePath);
+        if (!ReadBlock(*p.In, p.ContentSize, readSoFar, tail, block)) throw FileException("cannot read", p.SourcePath);
         deflater.Compress(block);
         e.UncompressedSize += block.DataSize();
         e.CompressedSize += block.Output.size();
@@ -636,9 +636,9 @@ std::vector<std::uint8_t> ZipWriter::CentralRecord(const Entry& e) const {
     b.U32(u64 ? kMax32 : static_cast<std::uint32_t>(e.UncompressedSize));
     b.U16(static_cast<std::uint32_t>(e.Name.size()));
     b.U16(extraSize);
-    b.U16(0);                                   // comment length
-    b.U16(e.Volume);                            // disk number start
-    b.U16(0);                                   // internal attributes
+    b.U16(0);         // comment length
+    b.U16(e.Volume);  // disk number start
+    b.U16(0);         // internal attributes
     b.U32(e.ExternalAttributes);
     b.U32(o64 ? kMax32 : static_cast<std::uint32_t>(e.LocalOffset));
     b.Raw(e.Name);
@@ -663,7 +663,7 @@ std::vector<std::uint8_t> ZipWriter::EndRecords(std::uint64_t count, std::uint64
     if (zip64) {
         b.U32(kZip64EndSignature);
         b.U64(kZip64EndSize - 12);
-        b.U16(kNeededZip64);                    // version made by
+        b.U16(kNeededZip64);  // version made by
         b.U16(kNeededZip64);
         b.U32(end.Volume);
         b.U32(cdStart.Volume);
@@ -683,16 +683,15 @@ std::vector<std::uint8_t> ZipWriter::EndRecords(std::uint64_t count, std::uint64
     b.U16(count >= kMax16 ? kMax16 : static_cast<std::uint32_t>(count));
     b.U32(Clamp32(cdSize, plainLimit_));
     b.U32(Clamp32(cdStart.Offset, plainLimit_));
-    b.U16(0);                                   // comment length
+    b.U16(0);  // comment length
     return b.Get();
 }
 
 void ZipWriter::Finish() {
     std::uint64_t cdSize = 0;
     for (const Entry& e : entries_) cdSize += CentralRecord(e).size();
-    const std::size_t endSize = EndNeedsZip64(entries_.size(), cdSize, used_)
-                                    ? kZip64EndSize + kZip64LocatorSize + kEndSize
-                                    : kEndSize;
+    const std::size_t endSize =
+        EndNeedsZip64(entries_.size(), cdSize, used_) ? kZip64EndSize + kZip64LocatorSize + kEndSize : kEndSize;
 
     // Everything fits into the first volume: make it an ordinary archive.
     if (spanned_ && volume_ == 0 && used_ + cdSize + endSize <= volumeSize_) {
@@ -793,7 +792,8 @@ void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
         tail.insert(tail.end(), record.begin(), record.end());
     }
     const std::uint64_t cdSize = tail.size();
-    const auto records = EndRecords(plain.size(), plain.size(), cdSize, Position{0, offset}, Position{0, offset + cdSize});
+    const auto records =
+        EndRecords(plain.size(), plain.size(), cdSize, Position{0, offset}, Position{0, offset + cdSize});
     tail.insert(tail.end(), records.begin(), records.end());
     putAt(offset, tail.data(), tail.size());
     if (!file.Truncate(offset + tail.size()) || !file.Close()) throw FileException("cannot write archive", volumePath);
@@ -806,7 +806,7 @@ void ZipWriter::Discard() {
     if (file_.IsOpen()) file_.Close();
     if (spanned_)
         for (std::uint32_t v = 0; v <= volume_; ++v) platform::RemoveFile(VolumePath(v));
-    reservation_.Remove();   // a plain archive's own file
+    reservation_.Remove();  // a plain archive's own file
     open_ = false;
 }
 

@@ -138,7 +138,7 @@ public:
 
 private:
     struct Entry {
-        std::string Name;                // encoded bytes
+        std::string Name;  // encoded bytes
         std::uint16_t Flags = 0;
         std::uint16_t Method = 0;
         std::uint32_t DosDateTime = 0;
@@ -146,9 +146,9 @@ private:
         std::uint64_t CompressedSize = 0;
         std::uint64_t UncompressedSize = 0;
         std::uint32_t ExternalAttributes = 0;
-        std::uint32_t Volume = 0;        // volume holding the local header
-        std::uint64_t LocalOffset = 0;   // offset of the local header in it
-        bool Zip64Local = false;         // local header carries a ZIP64 extra
+        std::uint32_t Volume = 0;       // volume holding the local header
+        std::uint64_t LocalOffset = 0;  // offset of the local header in it
+        bool Zip64Local = false;        // local header carries a ZIP64 extra
         std::uint32_t LocalHeaderSize = 0;
         std::uint32_t DescriptorSize = 0;
     };
@@ -171,16 +171,16 @@ private:
         std::string SourcePath;
         int Level = 9;
         std::int32_t StartOffset = 0;
-        std::function<void()> OnTurn;      // or the queued call
+        std::function<void()> OnTurn;  // or the queued call
         Entry E;
         std::unique_ptr<platform::InputFile> In;
-        std::uint64_t Offset = 0;          // where the content starts in the source
-        std::uint64_t ContentSize = 0;     // the source's size at its opening, from Offset
+        std::uint64_t Offset = 0;       // where the content starts in the source
+        std::uint64_t ContentSize = 0;  // the source's size at its opening, from Offset
         std::uint64_t ReadSoFar = 0;
         std::deque<DeflateBlock*> Blocks;  // read and handed to the threads, not yet written
         bool AllRead = false;
-        bool NotStored = false;            // exists, but cannot be stored (NotStoredCount)
-        std::exception_ptr Error;          // thrown at its turn to be written
+        bool NotStored = false;    // exists, but cannot be stored (NotStoredCount)
+        std::exception_ptr Error;  // thrown at its turn to be written
     };
 
     // Reads ahead: takes the next entries' turns and hands their blocks to
@@ -233,14 +233,14 @@ private:
 
     bool open_ = false;
     bool spanned_ = false;
-    bool broken_ = false;               // a rollback failed: the archive cannot be finished
+    bool broken_ = false;  // a rollback failed: the archive cannot be finished
     std::uint64_t volumeSize_ = 0;
     std::string path_;
-    std::string base_;                  // path without its extension
+    std::string base_;  // path without its extension
     platform::OutputFile file_;
-    platform::HeldFile reservation_;    // path + kPartSuffix
+    platform::HeldFile reservation_;  // path + kPartSuffix
     std::uint32_t volume_ = 0;
-    std::uint64_t used_ = 0;            // bytes in the current volume (or file)
+    std::uint64_t used_ = 0;  // bytes in the current volume (or file)
     std::vector<Entry> entries_;
     std::size_t notStored_ = 0;
     std::uint64_t plainLimit_ = 0xFFFFFFFFull;
@@ -250,8 +250,8 @@ private:
     unsigned threads_ = 0;
     std::unique_ptr<DeflatePool> pool_;
     std::deque<Pending> queue_;
-    std::size_t readNext_ = 0;          // index in queue_ of the first entry not read to its end
-    std::vector<std::uint8_t> tail_;    // the last 32 KiB read of the entry being read
+    std::size_t readNext_ = 0;        // index in queue_ of the first entry not read to its end
+    std::vector<std::uint8_t> tail_;  // the last 32 KiB read of the entry being read
 };
 
 }  // namespace archive

@@ -127,7 +127,7 @@ void WriteDirInfo(const std::vector<std::string>& infoDirs, const std::string& f
         }
 
         platform::ReportTextFile file(fileName);
-        if (!file.IsOpen()) return;   // every line would be dropped anyway
+        if (!file.IsOpen()) return;  // every line would be dropped anyway
         // Lines go out in batches of about kBatchSize bytes, each batch
         // flushed as it is written: one system call per batch instead of
         // one per line, with the same bytes in the file.

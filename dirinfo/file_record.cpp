@@ -74,11 +74,16 @@ struct StandsBefore {
     int Order;
     bool operator()(const FileRecord& a, const FileRecord& b) const {
         switch (Order) {
-        case SortSizeAscending: return a.Size < b.Size;
-        case SortSizeDescending: return a.Size > b.Size;
-        case SortNameAscending: return ComparePaths(a.Path, b.Path) < 0;
-        case SortNameDescending: return ComparePaths(a.Path, b.Path) > 0;
-        default: return false;
+        case SortSizeAscending:
+            return a.Size < b.Size;
+        case SortSizeDescending:
+            return a.Size > b.Size;
+        case SortNameAscending:
+            return ComparePaths(a.Path, b.Path) < 0;
+        case SortNameDescending:
+            return ComparePaths(a.Path, b.Path) > 0;
+        default:
+            return false;
         }
     }
 };
@@ -91,9 +96,12 @@ void SplitPath(const std::string& path, std::size_t& nameStart, std::size_t& dot
     const LeadBytes& lead = CodePageLeadBytes();
     for (; i < path.size(); ++i) {
         const char c = path[i];
-        if (c == '\\' || c == '/') nameStart = i + 1;
-        else if (c == '.') dot = i;
-        else if (lead(c)) ++i;   // its trail byte may be 0x5C, which is no separator then
+        if (c == '\\' || c == '/')
+            nameStart = i + 1;
+        else if (c == '.')
+            dot = i;
+        else if (lead(c))
+            ++i;  // its trail byte may be 0x5C, which is no separator then
     }
     if (dot != std::string::npos && dot < nameStart) dot = std::string::npos;
 }
@@ -199,8 +207,8 @@ std::size_t FileRecordList::FindPlace(const FileRecord& record, int order) const
     // On records already in this order the first one that meets the
     // condition is found by bisection; otherwise walk from the front.
     if (IsOrderedBy(order))
-        return static_cast<std::size_t>(
-            std::lower_bound(Records.begin(), Records.end(), record, before) - Records.begin());
+        return static_cast<std::size_t>(std::lower_bound(Records.begin(), Records.end(), record, before) -
+                                        Records.begin());
     for (std::size_t i = 0; i < Records.size(); ++i)
         if (!before(Records[i], record)) return i;
     return Records.size();
@@ -228,7 +236,9 @@ int FileRecordList::AddSorted(const FileRecord& record, int order) {
 class ScanBatch {
 public:
     ScanBatch(FileRecordList& list, int order)
-        : List(list), Order(order), Start(list.Records.size()),
+        : List(list),
+          Order(order),
+          Start(list.Records.size()),
           Deferred(IsKeyOrder(order) && list.IsOrderedBy(order)) {}
     ScanBatch(const ScanBatch&) = delete;
     ScanBatch& operator=(const ScanBatch&) = delete;
@@ -283,8 +293,7 @@ struct ScanArgs {
     std::atomic<std::int32_t>* Counter;
 };
 
-void AddRecord(const ScanArgs& args, const platform::DirEntry& entry, const std::string& directory,
-               int& count) {
+void AddRecord(const ScanArgs& args, const platform::DirEntry& entry, const std::string& directory, int& count) {
     FileRecord record;
     record.FillFromEntry(entry, directory);
     args.Batch.Add(std::move(record));
@@ -332,9 +341,8 @@ int ScanLevel(const ScanArgs& args, const std::string& directory) {
 
 }  // namespace
 
-int ScanDirectory(FileRecordList& list, const std::string& directory, const std::string& mask,
-                  bool recurse, int order, bool includeDirectories, const std::atomic<int>* stopFlag,
-                  std::atomic<std::int32_t>* counter) {
+int ScanDirectory(FileRecordList& list, const std::string& directory, const std::string& mask, bool recurse, int order,
+                  bool includeDirectories, const std::atomic<int>* stopFlag, std::atomic<std::int32_t>* counter) {
     ScanBatch batch(list, order);
     const ScanArgs args{batch, mask, recurse, includeDirectories, stopFlag, counter};
     const int count = ScanLevel(args, directory);

@@ -22,7 +22,7 @@ enum SortOrder : int {
 
 // One directory entry as the scan saw it.
 struct FileRecord {
-    std::string Path;                      // directory text + long name
+    std::string Path;  // directory text + long name
     std::uint32_t Attributes = 0xFFFFFFFFu;
     std::uint64_t Size = 0;
     platform::CalendarTime CreationTime = 0;
@@ -41,7 +41,7 @@ struct FileRecord {
     // Each part is cut to 255 bytes.
     std::string GetBaseName() const;
     std::string GetExtension() const;
-    std::string GetFileName() const;   // base name followed by extension
+    std::string GetFileName() const;  // base name followed by extension
 };
 
 // Ordered records, read by index.
@@ -93,9 +93,8 @@ private:
 // number of records added by this call and its nested calls.
 // A non-zero *stopFlag ends the scan at the next entry; *counter is
 // incremented once for every record added.
-int ScanDirectory(FileRecordList& list, const std::string& directory, const std::string& mask,
-                  bool recurse, int order, bool includeDirectories,
-                  const std::atomic<int>* stopFlag = nullptr,
+int ScanDirectory(FileRecordList& list, const std::string& directory, const std::string& mask, bool recurse, int order,
+                  bool includeDirectories, const std::atomic<int>* stopFlag = nullptr,
                   std::atomic<std::int32_t>* counter = nullptr);
 
 }  // namespace dirinfo

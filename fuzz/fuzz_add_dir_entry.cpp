@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!NumbersAreShort(text)) return 0;
     char directory[260] = {}, pattern[260] = {};
     int before = 0, after = 0, offset = 0;
-    int expected = std::sscanf(text.c_str(), "%259[^','],%259[^','],%d,%d,%d", directory, pattern, &before, &after,
-                               &offset);
-    if (expected < 0) expected = 0;   // EOF: nothing to read at all
+    int expected =
+        std::sscanf(text.c_str(), "%259[^','],%259[^','],%d,%d,%d", directory, pattern, &before, &after, &offset);
+    if (expected < 0) expected = 0;  // EOF: nothing to read at all
     Check(fields == expected);
     if (fields >= 1) Check(entry.Directory == directory);
     if (fields >= 2) Check(entry.Pattern == pattern);

@@ -17,11 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A default that no file can produce: tells a found value from the default.
     const std::string marker = "\x01missing\x01";
-    for (const auto& [s, k] : {std::pair{section, key}, std::pair{std::string("ReportSettings"), std::string("InfoDir1")}}) {
+    for (const auto& [s, k] :
+         {std::pair{section, key}, std::pair{std::string("ReportSettings"), std::string("InfoDir1")}}) {
         const std::string value = platform::ReadProfileString(text, s, k, marker, bufferSize);
         if (bufferSize == 0 ? !value.empty() : value.size() > bufferSize - 1) __builtin_trap();
         const std::string whole = platform::ReadProfileString(text, s, k, marker, 1u << 20);
-        if (whole.compare(0, value.size(), value) != 0) __builtin_trap();   // the cut is a prefix
+        if (whole.compare(0, value.size(), value) != 0) __builtin_trap();  // the cut is a prefix
         if (whole != marker && whole.find_first_of("\r\n") != std::string::npos) __builtin_trap();
     }
     return 0;

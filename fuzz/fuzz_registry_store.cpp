@@ -16,7 +16,8 @@ void Check(bool condition) {
 // The key paths the text names between brackets, below the root.
 std::vector<std::string> NamedKeys(const std::string& text) {
     std::vector<std::string> keys = {"", "Software\\KOVA\\SystemIntegration"};
-    for (std::size_t open = text.find('['); open != std::string::npos && keys.size() < 8; open = text.find('[', open + 1)) {
+    for (std::size_t open = text.find('['); open != std::string::npos && keys.size() < 8;
+         open = text.find('[', open + 1)) {
         const std::size_t close = text.find(']', open);
         if (close == std::string::npos) break;
         std::string key = text.substr(open + 1, close - open - 1);
@@ -52,16 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string name;
             std::uint32_t type = 0;
             std::vector<unsigned char> bytes;
-            const platform::RegResult fits = platform::EnumStoredValue(
-                values, i, info.MaxValueNameLength + 1, info.MaxValueDataLength, name, type, bytes);
+            const platform::RegResult fits = platform::EnumStoredValue(values, i, info.MaxValueNameLength + 1,
+                                                                       info.MaxValueDataLength, name, type, bytes);
             if (i == values.size()) {
                 Check(fits == platform::RegResult::NoMoreItems);
                 break;
             }
             Check(fits == platform::RegResult::Ok && name == values[i].Name && bytes == values[i].Data);
             // Buffers one short of what the key info asked for are refused.
-            const platform::RegResult tight = platform::EnumStoredValue(values, i, values[i].Name.size(), 1u << 30,
-                                                                        name, type, bytes);
+            const platform::RegResult tight =
+                platform::EnumStoredValue(values, i, values[i].Name.size(), 1u << 30, name, type, bytes);
             Check(tight == platform::RegResult::MoreData && name.empty() && bytes.empty());
         }
     }

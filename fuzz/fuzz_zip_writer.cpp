@@ -248,13 +248,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             const int offsetKind = in.ConsumeIntegralInRange<int>(0, 4);
             if (offsetKind == 1) offset = -1;
-            if (offsetKind == 2) offset = in.ConsumeIntegralInRange<std::int32_t>(1, static_cast<std::int32_t>(length) + 8);
+            if (offsetKind == 2)
+                offset = in.ConsumeIntegralInRange<std::int32_t>(1, static_cast<std::int32_t>(length) + 8);
             if (offsetKind == 3) offset = in.ConsumeIntegral<std::int32_t>();
             if (offsetKind == 4 && length >= 4) {
                 // A start-offset header, inside, past the end, or garbage.
-                const std::uint32_t header = in.ConsumeBool()
-                                                 ? in.ConsumeIntegralInRange<std::uint32_t>(0, static_cast<std::uint32_t>(length) + 8)
-                                                 : in.ConsumeIntegral<std::uint32_t>();
+                const std::uint32_t header = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint32_t>(
+                                                                    0, static_cast<std::uint32_t>(length) + 8)
+                                                              : in.ConsumeIntegral<std::uint32_t>();
                 for (int b = 0; b < 4; ++b) content[b] = static_cast<char>(header >> (8 * b));
                 offset = -1;
             }
@@ -270,16 +271,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int64_t from = 0;
         if (offset > 0) from = offset;
         if (offset == -1 && content.size() > 4)
-            from = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned char>(content[0])) |
-                                             (static_cast<std::uint32_t>(static_cast<unsigned char>(content[1])) << 8) |
-                                             (static_cast<std::uint32_t>(static_cast<unsigned char>(content[2])) << 16) |
-                                             (static_cast<std::uint32_t>(static_cast<unsigned char>(content[3])) << 24));
-        if (from < 0) from = 0;   // a negative header is no offset: the whole file
+            from =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned char>(content[0])) |
+                                          (static_cast<std::uint32_t>(static_cast<unsigned char>(content[1])) << 8) |
+                                          (static_cast<std::uint32_t>(static_cast<unsigned char>(content[2])) << 16) |
+                                          (static_cast<std::uint32_t>(static_cast<unsigned char>(content[3])) << 24));
+        if (from < 0) from = 0;  // a negative header is no offset: the whole file
         bool added = false;
         try {
             added = zip.AddFile(path.string(), 9, offset);
         } catch (const archive::ZipException&) {
-            failed = true;   // more than 999 volumes
+            failed = true;  // more than 999 volumes
         } catch (const archive::FileException&) {
             Fail("file error on a readable file");
         }
@@ -291,7 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         e.Directory = kind == 0;
         bool utf8 = false;
         e.StoredName = archive::EncodeStoredName(archive::MakeStoredName(e.Path) + (e.Directory ? "/" : ""), utf8);
-        if (from < static_cast<std::int64_t>(content.size())) e.Content = content.substr(static_cast<std::size_t>(from));
+        if (from < static_cast<std::int64_t>(content.size()))
+            e.Content = content.substr(static_cast<std::size_t>(from));
         expected.push_back(e);
     }
     try {

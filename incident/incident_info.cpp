@@ -18,14 +18,10 @@ struct MachineValueField {
 
 // In MachineValueIndex order.
 const MachineValueField kFields[kMachineValueCount] = {
-    {"SerialNumber", "Serial Number: "},
-    {"PrintCounter", "Print Counter: "},
-    {"MeterCounter", "Meter Counter: "},
-    {"WorkingHoursCounter", "Working Hours: "},
-    {"OptionWord1", "Option Word 1: "},
-    {"OptionWord2", "Option Word 2: "},
-    {"OptionWord3", "Option Word 3: "},
-    {"OptionWord4", "Option Word 4: "},
+    {"SerialNumber", "Serial Number: "}, {"PrintCounter", "Print Counter: "},
+    {"MeterCounter", "Meter Counter: "}, {"WorkingHoursCounter", "Working Hours: "},
+    {"OptionWord1", "Option Word 1: "},  {"OptionWord2", "Option Word 2: "},
+    {"OptionWord3", "Option Word 3: "},  {"OptionWord4", "Option Word 4: "},
     {"OptionWord5", "Option Word 5: "},
 };
 
@@ -109,8 +105,8 @@ MachineValues ReadMachineValues(const std::string& registryPath) {
     return values;
 }
 
-void WriteIncidentInfo(const std::string& fileName, const IncidentData* incident,
-                       const std::string& archiveName, const std::string& registryPath) {
+void WriteIncidentInfo(const std::string& fileName, const IncidentData* incident, const std::string& archiveName,
+                       const std::string& registryPath) {
     if (incident == nullptr) return;
 
     const bool withMachine = !registryPath.empty();

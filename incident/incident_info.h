@@ -26,12 +26,12 @@ enum MachineValueIndex {
 
 // How the reading of the machine values ended.
 enum class MachineReadEnd {
-    NotRead,        // no registry path configured: the registry is not touched
-    Complete,       // every value of the key was enumerated
-    KeyNotOpened,   // the key is missing or the store cannot be read
-    EnumFailed,     // the key could not be queried or enumerated
-    WrongType,      // a named value is not a 32-bit number
-    WrongSize       // a named 32-bit value does not hold exactly four bytes
+    NotRead,       // no registry path configured: the registry is not touched
+    Complete,      // every value of the key was enumerated
+    KeyNotOpened,  // the key is missing or the store cannot be read
+    EnumFailed,    // the key could not be queried or enumerated
+    WrongType,     // a named value is not a 32-bit number
+    WrongSize      // a named 32-bit value does not hold exactly four bytes
 };
 
 struct MachineValues {
@@ -59,7 +59,7 @@ std::string MachineValuesKey(const std::string& registryPath);
 MachineValues ReadMachineValues(const std::string& registryPath);
 
 // Writes the incident file fileName. incident null (no form): nothing is written.
-void WriteIncidentInfo(const std::string& fileName, const IncidentData* incident,
-                       const std::string& archiveName, const std::string& registryPath);
+void WriteIncidentInfo(const std::string& fileName, const IncidentData* incident, const std::string& archiveName,
+                       const std::string& registryPath);
 
 }  // namespace incident

@@ -36,7 +36,7 @@ CCasewrightDoc::CCasewrightDoc(IReportFrontEnd* frontEnd) : FrontEnd(frontEnd) {
 
 CCasewrightDoc::~CCasewrightDoc() {
     StopReport();
-    ArchiveReservation.Remove();   // a name made outside a job and never used
+    ArchiveReservation.Remove();  // a name made outside a job and never used
 }
 
 bool CCasewrightDoc::StartReport(bool splitArchive) {
@@ -80,8 +80,7 @@ void CCasewrightDoc::ShowMessage(const std::string& text, MessageIcon icon) {
     if (FrontEnd == nullptr) return;
     try {
         FrontEnd->ShowMessage(text, icon);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 const char* const CCasewrightDoc::kLockFileName = "Casewright.lock";
@@ -122,8 +121,7 @@ void CCasewrightDoc::RunPipeline() {
     auto guarded = [](auto&& stage) {
         try {
             stage();
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     // The text files of an earlier run are removed before this run writes
     // its own. One that cannot be removed (a read-only directory, another
@@ -149,7 +147,7 @@ void CCasewrightDoc::RunPipeline() {
     LastArchiveFailed = archiveFailed;
     ShowStatus("Cleanup...");
     for (const std::string& name : TextFilesWritten) platform::RemoveFile(name);
-    ArchiveReservation.Remove();   // still held: the archive stage never took it over
+    ArchiveReservation.Remove();  // still held: the archive stage never took it over
     lock.Release();
     ShowStatus("Ready");
 }
@@ -191,7 +189,7 @@ ReportSettings CCasewrightDoc::GetSettings() const {
 }
 
 std::string CCasewrightDoc::MakeArchiveName() {
-    ArchiveReservation.Remove();   // a name made before and never used
+    ArchiveReservation.Remove();  // a name made before and never used
     RemoveUnfinishedReports();
     // The name holds no year and only whole seconds, so an earlier report can
     // carry the same name; it must never be overwritten. And instances in

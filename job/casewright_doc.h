@@ -46,7 +46,7 @@ public:
     // The file in the working directory that a job keeps locked from its
     // start to the end of its clean-up, and what a job shows and does
     // instead of a report when another job holds it.
-    static const char* const kLockFileName;        // "Casewright.lock"
+    static const char* const kLockFileName;  // "Casewright.lock"
     static std::string BusyMessage(const std::string& workingDirectory);
 
     // The settings of the last run.

@@ -104,7 +104,7 @@ constexpr std::uint32_t kAttrSystem = 0x04;
 constexpr std::uint32_t kAttrDirectory = 0x10;
 constexpr std::uint32_t kAttrArchive = 0x20;
 constexpr std::uint32_t kAttrNormal = 0x80;
-constexpr std::uint32_t kAttrReparsePoint = 0x400;   // a symbolic link or junction
+constexpr std::uint32_t kAttrReparsePoint = 0x400;  // a symbolic link or junction
 // The Linux build sets 0x10 for a directory, 0x20 for a regular file, 0x01
 // when the owner's write bit is clear, 0x02 for a name starting with "."
 // (not "." and ".."), 0x400 for a symbolic link (size and times are then its
@@ -114,8 +114,8 @@ constexpr std::uint32_t kAttrReparsePoint = 0x400;   // a symbolic link or junct
 // of the local wall clock (0 when a conversion fails, -1 when the platform
 // records no such time or mktime cannot represent it).
 struct DirEntry {
-    std::string Name;               // long name, no directory
-    std::uint32_t Attributes = 0;   // attribute bits as above
+    std::string Name;              // long name, no directory
+    std::uint32_t Attributes = 0;  // attribute bits as above
     std::uint64_t Size = 0;
     CalendarTime CreationTime = -1;
     CalendarTime LastAccessTime = -1;
@@ -163,8 +163,8 @@ bool WildcardMatch(const std::string& pattern, const std::string& name);
 // File reading
 // ---------------------------------------------------------------------------
 enum class ShareMode {
-    ReadOnly,   // others may read the file while it is open, not write it
-    Any         // no sharing restriction
+    ReadOnly,  // others may read the file while it is open, not write it
+    Any        // no sharing restriction
 };
 
 class InputFile {
@@ -204,7 +204,7 @@ bool PathExists(const std::string& path);
 struct FileStatus {
     std::uint32_t Attributes = 0;
     std::uint64_t Size = 0;
-    CalendarTime LastWriteTime = -1;   // local wall clock, as DirEntry
+    CalendarTime LastWriteTime = -1;  // local wall clock, as DirEntry
     // The last-write time as local broken-down time, straight from the
     // system's own conversion: also for dates the C library's calendar time
     // cannot hold (on Windows those before 1970). False when it cannot be formed.
@@ -255,7 +255,7 @@ private:
 class HeldFile {
 public:
     HeldFile();
-    ~HeldFile();   // gives the file up, leaving it where it is
+    ~HeldFile();  // gives the file up, leaving it where it is
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
     void Swap(HeldFile& other) noexcept;
@@ -297,15 +297,15 @@ bool FreeBytesAvailable(const std::string& directory, std::uint64_t& bytes);
 // keeps locked; it is removed again when the holder releases it.
 // ---------------------------------------------------------------------------
 enum class LockResult {
-    Acquired,      // this object holds the lock
-    Busy,          // someone else holds it
-    Unavailable    // the lock file cannot be created or locked (no write access, no such directory)
+    Acquired,    // this object holds the lock
+    Busy,        // someone else holds it
+    Unavailable  // the lock file cannot be created or locked (no write access, no such directory)
 };
 
 class DirectoryLock {
 public:
     DirectoryLock();
-    ~DirectoryLock();   // releases a lock still held
+    ~DirectoryLock();  // releases a lock still held
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
@@ -393,8 +393,8 @@ public:
     bool QueryInfo(RegKeyInfo& info);
     // Value number index. nameCapacity and dataCapacity are the buffer sizes
     // the caller offers; MoreData when a name or the data does not fit.
-    RegResult EnumValue(std::uint32_t index, std::size_t nameCapacity, std::size_t dataCapacity,
-                        std::string& name, std::uint32_t& type, std::vector<unsigned char>& data);
+    RegResult EnumValue(std::uint32_t index, std::size_t nameCapacity, std::size_t dataCapacity, std::string& name,
+                        std::uint32_t& type, std::vector<unsigned char>& data);
     void Close();
 
 private:

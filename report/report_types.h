@@ -13,10 +13,10 @@
 
 // The operator's input, held by the form and read by the stages while a job runs.
 struct IncidentData {
-    platform::CalendarTime Date = 0;   // only its local date part is used
-    platform::CalendarTime Time = 0;   // only its local time of day is used
+    platform::CalendarTime Date = 0;  // only its local date part is used
+    platform::CalendarTime Time = 0;  // only its local time of day is used
     std::string ErrorCode;
-    std::string Description;           // lines separated by CR LF
+    std::string Description;  // lines separated by CR LF
 };
 
 // What Report.ini says, read anew at the start of every report.

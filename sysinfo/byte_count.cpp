@@ -4,14 +4,11 @@
 
 namespace sysinfo {
 
-std::string FormatByteCount(std::uint64_t value, int precision)
-{
+std::string FormatByteCount(std::uint64_t value, int precision) {
     static const char* const kUnits[] = {" bytes", " KB", " MB", " GB", " TB"};
 
-    if (precision < 0)
-        precision = 0;
-    if (precision > 60)
-        precision = 60;
+    if (precision < 0) precision = 0;
+    if (precision > 60) precision = 60;
 
     double x = static_cast<double>(value);
     int unit = 0;
@@ -25,8 +22,7 @@ std::string FormatByteCount(std::uint64_t value, int precision)
     char buffer[128];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, precision);
     std::string text(buffer, result.ptr);
-    if (unit < static_cast<int>(sizeof kUnits / sizeof kUnits[0]))
-        text += kUnits[unit];
+    if (unit < static_cast<int>(sizeof kUnits / sizeof kUnits[0])) text += kUnits[unit];
     return text;
 }
 

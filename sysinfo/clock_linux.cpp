@@ -15,20 +15,18 @@ constexpr int kHighNice = -10;
 
 class LinuxClockSource : public ClockSource {
 public:
-    std::uint32_t Milliseconds() override
-    {
+    std::uint32_t Milliseconds() override {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-        return static_cast<std::uint32_t>(ms);   // wraps at 2^32 like a tick count
+        const auto ms =
+            static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+        return static_cast<std::uint32_t>(ms);  // wraps at 2^32 like a tick count
     }
 
-    std::int64_t GetPriority() override
-    {
+    std::int64_t GetPriority() override {
         errno = 0;
         const int nice = getpriority(PRIO_PROCESS, 0);
-        if (nice == -1 && errno != 0)
-            return 0;
+        if (nice == -1 && errno != 0) return 0;
         return nice;
     }
 
@@ -39,9 +37,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<ClockSource> MakeRealClockSource()
-{
-    return std::make_shared<LinuxClockSource>();
-}
+std::shared_ptr<ClockSource> MakeRealClockSource() { return std::make_shared<LinuxClockSource>(); }
 
 }  // namespace sysinfo

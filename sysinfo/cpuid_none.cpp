@@ -16,9 +16,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<ProcessorSource> MakeRealProcessorSource()
-{
-    return std::make_shared<NoCpuidProcessorSource>();
-}
+std::shared_ptr<ProcessorSource> MakeRealProcessorSource() { return std::make_shared<NoCpuidProcessorSource>(); }
 
 }  // namespace sysinfo

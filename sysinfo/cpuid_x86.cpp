@@ -9,12 +9,11 @@ namespace sysinfo {
 
 namespace {
 
-constexpr unsigned long long kIdFlag = 0x200000;   // bit 21 of EFLAGS
+constexpr unsigned long long kIdFlag = 0x200000;  // bit 21 of EFLAGS
 
 class X86ProcessorSource : public ProcessorSource {
 public:
-    bool CanToggleIdFlag() override
-    {
+    bool CanToggleIdFlag() override {
         // Flip the ID flag, write it back and see whether it stuck; the
         // original flags are restored afterwards. The intrinsics do the
         // pushf/popf pairs in a way that the compiler accounts for (no
@@ -26,8 +25,7 @@ public:
         return ((original ^ changed) & kIdFlag) != 0;
     }
 
-    CpuidLeaf ExecuteCpuid(std::uint32_t leaf) override
-    {
+    CpuidLeaf ExecuteCpuid(std::uint32_t leaf) override {
         unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
         // __cpuid loads only EAX with the leaf number.
         __cpuid(leaf, eax, ebx, ecx, edx);
@@ -46,9 +44,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<ProcessorSource> MakeRealProcessorSource()
-{
-    return std::make_shared<X86ProcessorSource>();
-}
+std::shared_ptr<ProcessorSource> MakeRealProcessorSource() { return std::make_shared<X86ProcessorSource>(); }
 
 }  // namespace sysinfo

@@ -6,14 +6,18 @@ namespace sysinfo {
 
 namespace {
 
-bool TypeChosen(int type, int mask)
-{
+bool TypeChosen(int type, int mask) {
     switch (type) {
-    case kDriveFixed: return (mask & IncludeFixed) != 0;
-    case kDriveRemote: return (mask & IncludeNetwork) != 0;
-    case kDriveRemovable: return (mask & IncludeRemovable) != 0;
-    case kDriveCdRom: return (mask & IncludeCdRom) != 0;
-    default: return false;
+    case kDriveFixed:
+        return (mask & IncludeFixed) != 0;
+    case kDriveRemote:
+        return (mask & IncludeNetwork) != 0;
+    case kDriveRemovable:
+        return (mask & IncludeRemovable) != 0;
+    case kDriveCdRom:
+        return (mask & IncludeCdRom) != 0;
+    default:
+        return false;
     }
 }
 
@@ -22,16 +26,13 @@ bool TypeChosen(int type, int mask)
 // ---------------------------------------------------------------------------
 // DriveEntry
 // ---------------------------------------------------------------------------
-DriveEntry& DriveEntry::operator=(const DriveEntry& other)
-{
+DriveEntry& DriveEntry::operator=(const DriveEntry& other) {
     Assign(other);
     return *this;
 }
 
-void DriveEntry::Assign(const DriveEntry& other)
-{
-    if (&other == this)
-        return;
+void DriveEntry::Assign(const DriveEntry& other) {
+    if (&other == this) return;
     Type = other.Type;
     TypeName = other.TypeName;
     Root = other.Root;
@@ -44,41 +45,41 @@ void DriveEntry::Assign(const DriveEntry& other)
 // ---------------------------------------------------------------------------
 DriveInfo::DriveInfo(const int& mask) : DriveInfo(mask, MakeRealDriveSource()) {}
 
-DriveInfo::DriveInfo(const int& mask, std::shared_ptr<DriveSource> source) : Source(std::move(source))
-{
+DriveInfo::DriveInfo(const int& mask, std::shared_ptr<DriveSource> source) : Source(std::move(source)) {
     Refresh(mask);
 }
 
-DriveInfo& DriveInfo::operator=(const DriveInfo& other)
-{
+DriveInfo& DriveInfo::operator=(const DriveInfo& other) {
     Assign(other);
     return *this;
 }
 
-void DriveInfo::Assign(const DriveInfo& other)
-{
-    if (&other == this)
-        return;
+void DriveInfo::Assign(const DriveInfo& other) {
+    if (&other == this) return;
     Drives = other.Drives;
 }
 
-std::string DriveInfo::TypeNameOf(int type)
-{
+std::string DriveInfo::TypeNameOf(int type) {
     switch (type) {
-    case kDriveUnknown: return "Unknown drive";
-    case kDriveRemovable: return "Removable drive";
-    case kDriveFixed: return "Fixed drive";
-    case kDriveRemote: return "Network drive";
-    case kDriveCdRom: return "CD-ROM drive";
-    case kDriveRamDisk: return "RAM disk";
-    default: return "Unknown";
+    case kDriveUnknown:
+        return "Unknown drive";
+    case kDriveRemovable:
+        return "Removable drive";
+    case kDriveFixed:
+        return "Fixed drive";
+    case kDriveRemote:
+        return "Network drive";
+    case kDriveCdRom:
+        return "CD-ROM drive";
+    case kDriveRamDisk:
+        return "RAM disk";
+    default:
+        return "Unknown";
     }
 }
 
-int DriveInfo::Refresh(const int& mask)
-{
-    if (!Source || !Source->Open())
-        return 0;
+int DriveInfo::Refresh(const int& mask) {
+    if (!Source || !Source->Open()) return 0;
 
     const std::vector<DriveRoot> roots = Source->ListDrives();
     Drives.clear();
@@ -86,13 +87,11 @@ int DriveInfo::Refresh(const int& mask)
     const int firstLetter = (mask & IncludeRemovable) ? 0 : 2;
 
     for (const DriveRoot& root : roots) {
-        if (root.LetterIndex >= 0 && root.LetterIndex < firstLetter)
-            continue;
+        if (root.LetterIndex >= 0 && root.LetterIndex < firstLetter) continue;
         DriveEntry entry;
         entry.SetRoot(root.Root);
         const int type = Source->DriveTypeOf(root.Root);
-        if (type == kDriveNoRootDir || !TypeChosen(type, mask))
-            continue;
+        if (type == kDriveNoRootDir || !TypeChosen(type, mask)) continue;
         entry.SetType(type);
         entry.SetTypeName(TypeNameOf(type));
 

@@ -14,7 +14,7 @@ namespace sysinfo {
 enum DriveTypeMask : int {
     IncludeFixed = 1,
     IncludeNetwork = 2,
-    IncludeRemovable = 4,   // also starts the letter walk at A: instead of C:
+    IncludeRemovable = 4,  // also starts the letter walk at A: instead of C:
     IncludeCdRom = 8
 };
 

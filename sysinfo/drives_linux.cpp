@@ -21,28 +21,28 @@ namespace linuxsrc {
 namespace {
 
 const std::set<std::string> kNetworkTypes = {
-    "nfs",  "nfs4",      "cifs",      "smb3",           "smbfs",         "ncpfs",       "afs",
-    "9p",   "ceph",      "coda",      "glusterfs",      "lustre",        "davfs",       "sshfs",
+    "nfs",        "nfs4",           "cifs",        "smb3",      "smbfs",       "ncpfs",       "afs",
+    "9p",         "ceph",           "coda",        "glusterfs", "lustre",      "davfs",       "sshfs",
     "fuse.sshfs", "fuse.glusterfs", "fuse.davfs2", "fuse.s3fs", "fuse.rclone", "fuse.cephfs",
 };
 
 const std::set<std::string> kCdRomTypes = {"iso9660", "udf"};
 
 const std::set<std::string> kPseudoTypes = {
-    "proc",       "sysfs",    "cgroup",      "cgroup2",   "tmpfs",    "devtmpfs",   "devpts",
-    "mqueue",     "debugfs",  "tracefs",     "securityfs", "pstore",  "bpf",        "configfs",
-    "fusectl",    "hugetlbfs", "autofs",     "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",
-    "ramfs",      "selinuxfs", "nfsd",       "rootfs",    "fuse.lxcfs", "fuse.gvfsd-fuse", "fuse.portal",
+    "proc",    "sysfs",       "cgroup",          "cgroup2",     "tmpfs", "devtmpfs", "devpts",    "mqueue",
+    "debugfs", "tracefs",     "securityfs",      "pstore",      "bpf",   "configfs", "fusectl",   "hugetlbfs",
+    "autofs",  "binfmt_misc", "efivarfs",        "rpc_pipefs",  "nsfs",  "ramfs",    "selinuxfs", "nfsd",
+    "rootfs",  "fuse.lxcfs",  "fuse.gvfsd-fuse", "fuse.portal",
 };
 
 // mountinfo writes blank, tab, newline and backslash as \ooo.
-std::string DecodeOctalEscapes(const std::string& field)
-{
+std::string DecodeOctalEscapes(const std::string& field) {
     std::string text;
     for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '7' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
-            field[i + 3] >= '0' && field[i + 3] <= '7') {
-            text.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '7' &&
+            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+            text.push_back(
+                static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
             i += 3;
         } else {
             text.push_back(field[i]);
@@ -53,18 +53,13 @@ std::string DecodeOctalEscapes(const std::string& field)
 
 // The type of one mount, or kDriveNoRootDir when it is no drive.
 int ClassifyMount(const std::string& mountPoint, const std::string& fsType, const std::string& source,
-                  unsigned infoMajor, unsigned infoMinor, const MountProbe& probe)
-{
-    if (probe.IsDirectory && !probe.IsDirectory(mountPoint))
-        return kDriveNoRootDir;
-    if (kNetworkTypes.count(fsType) != 0)
-        return kDriveRemote;
-    if (kCdRomTypes.count(fsType) != 0)
-        return kDriveCdRom;
+                  unsigned infoMajor, unsigned infoMinor, const MountProbe& probe) {
+    if (probe.IsDirectory && !probe.IsDirectory(mountPoint)) return kDriveNoRootDir;
+    if (kNetworkTypes.count(fsType) != 0) return kDriveRemote;
+    if (kCdRomTypes.count(fsType) != 0) return kDriveCdRom;
     if (fsType == "overlay" || fsType == "fuse.fuse-overlayfs")
-        return mountPoint == "/" ? kDriveFixed : kDriveNoRootDir;   // the root of a container
-    if (kPseudoTypes.count(fsType) != 0)
-        return kDriveNoRootDir;
+        return mountPoint == "/" ? kDriveFixed : kDriveNoRootDir;  // the root of a container
+    if (kPseudoTypes.count(fsType) != 0) return kDriveNoRootDir;
 
     unsigned major = infoMajor;
     unsigned minor = infoMinor;
@@ -76,37 +71,32 @@ int ClassifyMount(const std::string& mountPoint, const std::string& fsType, cons
         major = deviceMajor;
         minor = deviceMinor;
     } else if (infoMajor == 0) {
-        return kDriveNoRootDir;   // no block device behind it
+        return kDriveNoRootDir;  // no block device behind it
     }
-    if (probe.IsRemovable && probe.IsRemovable(major, minor))
-        return kDriveRemovable;
+    if (probe.IsRemovable && probe.IsRemovable(major, minor)) return kDriveRemovable;
     return kDriveFixed;
 }
 
 }  // namespace
 
-std::vector<MountedDrive> DrivesFromMountInfo(const std::string& text, const MountProbe& probe)
-{
+std::vector<MountedDrive> DrivesFromMountInfo(const std::string& text, const MountProbe& probe) {
     struct Mount {
         std::string MountPoint;
-        std::string Volume;   // major:minor of the mounted file system
+        std::string Volume;  // major:minor of the mounted file system
         int Type = kDriveNoRootDir;
     };
-    std::vector<Mount> mounts;   // in mount order
+    std::vector<Mount> mounts;  // in mount order
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fieldStream(line);
         std::vector<std::string> fields;
         std::string field;
-        while (fieldStream >> field)
-            fields.push_back(field);
+        while (fieldStream >> field) fields.push_back(field);
         // id parent major:minor root mount-point options [optional...] - type source super-options
         std::size_t separator = 6;
-        while (separator < fields.size() && fields[separator] != "-")
-            ++separator;
-        if (fields.size() < 7 || separator + 1 >= fields.size())
-            continue;
+        while (separator < fields.size() && fields[separator] != "-") ++separator;
+        if (fields.size() < 7 || separator + 1 >= fields.size()) continue;
         unsigned major = 0;
         unsigned minor = 0;
         const std::string& device = fields[2];
@@ -126,8 +116,7 @@ std::vector<MountedDrive> DrivesFromMountInfo(const std::string& text, const Mou
 
     // A mount point mounted over again shows its last mount only.
     std::map<std::string, std::size_t> topMount;
-    for (std::size_t i = 0; i < mounts.size(); ++i)
-        topMount[mounts[i].MountPoint] = i;
+    for (std::size_t i = 0; i < mounts.size(); ++i) topMount[mounts[i].MountPoint] = i;
 
     // A volume mounted more than once (a bind mount, a second subvolume or
     // export of one file system) is one drive, under its first visible
@@ -136,10 +125,8 @@ std::vector<MountedDrive> DrivesFromMountInfo(const std::string& text, const Mou
     std::vector<MountedDrive> drives;
     for (std::size_t i = 0; i < mounts.size(); ++i) {
         const Mount& mount = mounts[i];
-        if (topMount[mount.MountPoint] != i || mount.Type == kDriveNoRootDir)
-            continue;
-        if (!volumesListed.insert(mount.Volume).second)
-            continue;
+        if (topMount[mount.MountPoint] != i || mount.Type == kDriveNoRootDir) continue;
+        if (!volumesListed.insert(mount.Volume).second) continue;
         MountedDrive drive;
         drive.MountPoint = mount.MountPoint;
         drive.Type = mount.Type;
@@ -154,39 +141,32 @@ std::vector<MountedDrive> DrivesFromMountInfo(const std::string& text, const Mou
 
 namespace {
 
-std::string ReadSmallFile(const std::string& path)
-{
+std::string ReadSmallFile(const std::string& path) {
     std::string content;
     platform::ReadWholeFile(path, content);
     return content;
 }
 
-bool RealIsRemovable(unsigned major, unsigned minor)
-{
+bool RealIsRemovable(unsigned major, unsigned minor) {
     const std::string link = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
     char resolved[PATH_MAX];
-    if (realpath(link.c_str(), resolved) == nullptr)
-        return false;
+    if (realpath(link.c_str(), resolved) == nullptr) return false;
     std::string device = resolved;
     struct stat info {};
     // A partition has no removable flag of its own; its disk has.
-    if (stat((device + "/partition").c_str(), &info) == 0)
-        device = device.substr(0, device.rfind('/'));
+    if (stat((device + "/partition").c_str(), &info) == 0) device = device.substr(0, device.rfind('/'));
     const std::string flag = ReadSmallFile(device + "/removable");
     return !flag.empty() && flag[0] == '1';
 }
 
-bool RealIsDirectory(const std::string& path)
-{
+bool RealIsDirectory(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool RealBlockDevice(const std::string& path, unsigned& major, unsigned& minor)
-{
+bool RealBlockDevice(const std::string& path, unsigned& major, unsigned& minor) {
     struct stat info {};
-    if (path.empty() || path[0] != '/' || stat(path.c_str(), &info) != 0 || !S_ISBLK(info.st_mode))
-        return false;
+    if (path.empty() || path[0] != '/' || stat(path.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return false;
     major = ::major(info.st_rdev);
     minor = ::minor(info.st_rdev);
     return true;
@@ -194,11 +174,9 @@ bool RealBlockDevice(const std::string& path, unsigned& major, unsigned& minor)
 
 class LinuxDriveSource : public DriveSource {
 public:
-    bool Open() override
-    {
+    bool Open() override {
         std::string mountInfo;
-        if (!platform::ReadWholeFile("/proc/self/mountinfo", mountInfo))
-            return false;
+        if (!platform::ReadWholeFile("/proc/self/mountinfo", mountInfo)) return false;
         linuxsrc::MountProbe probe;
         probe.IsRemovable = RealIsRemovable;
         probe.IsDirectory = RealIsDirectory;
@@ -207,35 +185,28 @@ public:
         return true;
     }
 
-    int Close() override
-    {
+    int Close() override {
         Table.clear();
         return 1;
     }
 
-    std::vector<DriveRoot> ListDrives() override
-    {
+    std::vector<DriveRoot> ListDrives() override {
         std::vector<DriveRoot> roots;
-        for (const linuxsrc::MountedDrive& drive : Table)
-            roots.push_back(DriveRoot{drive.MountPoint, -1});
+        for (const linuxsrc::MountedDrive& drive : Table) roots.push_back(DriveRoot{drive.MountPoint, -1});
         return roots;
     }
 
-    int DriveTypeOf(const std::string& root) override
-    {
+    int DriveTypeOf(const std::string& root) override {
         for (const linuxsrc::MountedDrive& drive : Table)
-            if (drive.MountPoint == root)
-                return drive.Type;
+            if (drive.MountPoint == root) return drive.Type;
         return kDriveNoRootDir;
     }
 
     bool HasFreeSpaceEx() override { return true; }
 
-    bool QueryFreeSpaceEx(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& totalFreeBytes) override
-    {
+    bool QueryFreeSpaceEx(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& totalFreeBytes) override {
         struct statvfs volume {};
-        if (statvfs(root.c_str(), &volume) != 0)
-            return false;
+        if (statvfs(root.c_str(), &volume) != 0) return false;
         // f_bfree: the free blocks of the whole volume, the root reserve included.
         totalBytes = static_cast<std::uint64_t>(volume.f_blocks) * volume.f_frsize;
         totalFreeBytes = static_cast<std::uint64_t>(volume.f_bfree) * volume.f_frsize;
@@ -243,11 +214,9 @@ public:
     }
 
     bool QueryFreeSpace(const std::string& root, std::uint32_t& sectorsPerCluster, std::uint32_t& bytesPerSector,
-                        std::uint32_t& freeClusters, std::uint32_t& totalClusters) override
-    {
+                        std::uint32_t& freeClusters, std::uint32_t& totalClusters) override {
         struct statvfs volume {};
-        if (statvfs(root.c_str(), &volume) != 0)
-            return false;
+        if (statvfs(root.c_str(), &volume) != 0) return false;
         sectorsPerCluster = 1;
         bytesPerSector = static_cast<std::uint32_t>(volume.f_frsize);
         freeClusters = static_cast<std::uint32_t>(volume.f_bfree > UINT32_MAX ? UINT32_MAX : volume.f_bfree);
@@ -261,9 +230,6 @@ private:
 
 }  // namespace
 
-std::shared_ptr<DriveSource> MakeRealDriveSource()
-{
-    return std::make_shared<LinuxDriveSource>();
-}
+std::shared_ptr<DriveSource> MakeRealDriveSource() { return std::make_shared<LinuxDriveSource>(); }
 
 }  // namespace sysinfo

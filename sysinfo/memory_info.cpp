@@ -6,27 +6,21 @@ namespace sysinfo {
 
 namespace {
 
-constexpr std::uint64_t kConventionalMemory = 655360;   // 640 KiB
+constexpr std::uint64_t kConventionalMemory = 655360;  // 640 KiB
 
 }  // namespace
 
 MemoryInfo::MemoryInfo() : MemoryInfo(MakeRealMemorySource()) {}
 
-MemoryInfo::MemoryInfo(std::shared_ptr<MemorySource> source) : Source(std::move(source))
-{
-    Refresh();
-}
+MemoryInfo::MemoryInfo(std::shared_ptr<MemorySource> source) : Source(std::move(source)) { Refresh(); }
 
-MemoryInfo& MemoryInfo::operator=(const MemoryInfo& other)
-{
+MemoryInfo& MemoryInfo::operator=(const MemoryInfo& other) {
     Assign(other);
     return *this;
 }
 
-void MemoryInfo::Assign(const MemoryInfo& other)
-{
-    if (&other == this)
-        return;
+void MemoryInfo::Assign(const MemoryInfo& other) {
+    if (&other == this) return;
     TotalPhysText = other.TotalPhysText;
     AvailPhysText = other.AvailPhysText;
     TotalPageFileText = other.TotalPageFileText;
@@ -36,15 +30,10 @@ void MemoryInfo::Assign(const MemoryInfo& other)
     Status = other.Status;
 }
 
-std::string MemoryInfo::FigureText(std::uint64_t value)
-{
-    return FormatByteCount(value + kConventionalMemory, 2);
-}
+std::string MemoryInfo::FigureText(std::uint64_t value) { return FormatByteCount(value + kConventionalMemory, 2); }
 
-void MemoryInfo::Refresh()
-{
-    if (Source)
-        Status = Source->Query();
+void MemoryInfo::Refresh() {
+    if (Source) Status = Source->Query();
     TotalPhysText = FigureText(Status.TotalPhys);
     AvailPhysText = FigureText(Status.AvailPhys);
     TotalPageFileText = FigureText(Status.TotalPageFile);

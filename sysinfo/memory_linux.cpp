@@ -16,18 +16,15 @@ namespace linuxsrc {
 namespace {
 
 // The value of "Key:   1234 kB" lines, in bytes.
-bool FindKilobytes(const std::string& text, const std::string& key, std::uint64_t& bytes)
-{
+bool FindKilobytes(const std::string& text, const std::string& key, std::uint64_t& bytes) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.compare(0, key.size() + 1, key + ":") != 0)
-            continue;
+        if (line.compare(0, key.size() + 1, key + ":") != 0) continue;
         std::istringstream fields(line.substr(key.size() + 1));
         std::uint64_t value = 0;
         std::string unit;
-        if (!(fields >> value))
-            return false;
+        if (!(fields >> value)) return false;
         fields >> unit;
         bytes = unit == "kB" ? value * 1024u : value;
         return true;
@@ -37,11 +34,9 @@ bool FindKilobytes(const std::string& text, const std::string& key, std::uint64_
 
 }  // namespace
 
-bool ParseMemInfo(const std::string& text, MemInfoFigures& figures)
-{
+bool ParseMemInfo(const std::string& text, MemInfoFigures& figures) {
     figures = MemInfoFigures{};
-    if (!FindKilobytes(text, "MemTotal", figures.MemTotal))
-        return false;
+    if (!FindKilobytes(text, "MemTotal", figures.MemTotal)) return false;
     if (!FindKilobytes(text, "MemAvailable", figures.MemAvailable)) {
         // Kernels before 3.14: free memory plus what the caches give back.
         std::uint64_t memFree = 0, buffers = 0, cached = 0;
@@ -55,22 +50,19 @@ bool ParseMemInfo(const std::string& text, MemInfoFigures& figures)
     return true;
 }
 
-std::uint64_t VmSizeFromStatus(const std::string& text)
-{
+std::uint64_t VmSizeFromStatus(const std::string& text) {
     std::uint64_t bytes = 0;
     return FindKilobytes(text, "VmSize", bytes) ? bytes : 0;
 }
 
-std::uint64_t AddressSpaceFromMaps(const std::string& text)
-{
+std::uint64_t AddressSpaceFromMaps(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     std::uint64_t highest = 0;
     while (std::getline(lines, line)) {
         const std::size_t dash = line.find('-');
         const std::size_t blank = line.find(' ');
-        if (dash == std::string::npos || blank == std::string::npos || blank < dash)
-            continue;
+        if (dash == std::string::npos || blank == std::string::npos || blank < dash) continue;
         std::uint64_t end = 0;
         try {
             end = std::stoull(line.substr(dash + 1, blank - dash - 1), nullptr, 16);
@@ -78,16 +70,12 @@ std::uint64_t AddressSpaceFromMaps(const std::string& text)
             continue;
         }
         // The kernel half (vsyscall page) is no part of the user address space.
-        if (end > (std::uint64_t{1} << 63))
-            continue;
-        if (end > highest)
-            highest = end;
+        if (end > (std::uint64_t{1} << 63)) continue;
+        if (end > highest) highest = end;
     }
-    if (highest == 0)
-        return 0;
+    if (highest == 0) return 0;
     std::uint64_t size = 1;
-    while (size < highest && size < (std::uint64_t{1} << 63))
-        size <<= 1;
+    while (size < highest && size < (std::uint64_t{1} << 63)) size <<= 1;
     return size;
 }
 
@@ -95,8 +83,7 @@ std::uint64_t AddressSpaceFromMaps(const std::string& text)
 
 namespace {
 
-std::string ReadWholeFile(const char* path)
-{
+std::string ReadWholeFile(const char* path) {
     std::string content;
     platform::ReadWholeFile(path, content);
     return content;
@@ -104,8 +91,7 @@ std::string ReadWholeFile(const char* path)
 
 class LinuxMemorySource : public MemorySource {
 public:
-    MemoryStatus Query() override
-    {
+    MemoryStatus Query() override {
         MemoryStatus status;
         status.Length = sizeof(MemoryStatus);
 
@@ -143,9 +129,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<MemorySource> MakeRealMemorySource()
-{
-    return std::make_shared<LinuxMemorySource>();
-}
+std::shared_ptr<MemorySource> MakeRealMemorySource() { return std::make_shared<LinuxMemorySource>(); }
 
 }  // namespace sysinfo

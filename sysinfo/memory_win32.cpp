@@ -10,8 +10,7 @@ namespace {
 
 class WindowsMemorySource : public MemorySource {
 public:
-    MemoryStatus Query() override
-    {
+    MemoryStatus Query() override {
         MemoryStatus status;
         MEMORYSTATUSEX extended{};
         extended.dwLength = sizeof extended;
@@ -43,9 +42,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<MemorySource> MakeRealMemorySource()
-{
-    return std::make_shared<WindowsMemorySource>();
-}
+std::shared_ptr<MemorySource> MakeRealMemorySource() { return std::make_shared<WindowsMemorySource>(); }
 
 }  // namespace sysinfo

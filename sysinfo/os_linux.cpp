@@ -16,8 +16,7 @@ namespace {
 
 // One value of an os-release assignment: shell-like quotes and backslash
 // escapes removed.
-std::string UnquoteValue(const std::string& raw)
-{
+std::string UnquoteValue(const std::string& raw) {
     std::string value;
     char quote = 0;
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -39,18 +38,15 @@ std::string UnquoteValue(const std::string& raw)
 
 }  // namespace
 
-std::string PrettyNameFromOsRelease(const std::string& text)
-{
+std::string PrettyNameFromOsRelease(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     std::string pretty;
     bool found = false;
     while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#')
-            continue;
+        if (start == std::string::npos || line[start] == '#') continue;
         const std::string key = "PRETTY_NAME=";
         if (line.compare(start, key.size(), key) == 0) {
             pretty = UnquoteValue(line.substr(start + key.size()));
@@ -66,8 +62,7 @@ namespace {
 
 class LinuxOsVersionSource : public OsVersionSource {
 public:
-    bool Query(OsVersionData& data) override
-    {
+    bool Query(OsVersionData& data) override {
         data = OsVersionData{};
         data.Kind = OsVersionData::Family::Linux;
 
@@ -77,8 +72,7 @@ public:
             data.Distribution = linuxsrc::PrettyNameFromOsRelease(osRelease);
 
         utsname names{};
-        if (uname(&names) == 0)
-            data.KernelRelease = names.release;
+        if (uname(&names) == 0) data.KernelRelease = names.release;
 
         return !data.Distribution.empty() || !data.KernelRelease.empty();
     }
@@ -86,9 +80,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<OsVersionSource> MakeRealOsVersionSource()
-{
-    return std::make_shared<LinuxOsVersionSource>();
-}
+std::shared_ptr<OsVersionSource> MakeRealOsVersionSource() { return std::make_shared<LinuxOsVersionSource>(); }
 
 }  // namespace sysinfo

@@ -8,8 +8,7 @@ constexpr std::uint32_t kPlatformWin32s = 0;
 constexpr std::uint32_t kPlatformWin32Windows = 1;
 constexpr std::uint32_t kPlatformWin32Nt = 2;
 
-std::string BuildText(const OsVersionData& data)
-{
+std::string BuildText(const OsVersionData& data) {
     return " (Build " + std::to_string(data.BuildNumber & 0xFFFF) + ")";
 }
 
@@ -17,30 +16,22 @@ std::string BuildText(const OsVersionData& data)
 
 OsVersionInfo::OsVersionInfo() : OsVersionInfo(MakeRealOsVersionSource()) {}
 
-OsVersionInfo::OsVersionInfo(std::shared_ptr<OsVersionSource> source) : Source(std::move(source))
-{
-    Refresh();
-}
+OsVersionInfo::OsVersionInfo(std::shared_ptr<OsVersionSource> source) : Source(std::move(source)) { Refresh(); }
 
-OsVersionInfo& OsVersionInfo::operator=(const OsVersionInfo& other)
-{
+OsVersionInfo& OsVersionInfo::operator=(const OsVersionInfo& other) {
     Assign(other);
     return *this;
 }
 
-void OsVersionInfo::Assign(const OsVersionInfo& other)
-{
-    if (&other == this)
-        return;
+void OsVersionInfo::Assign(const OsVersionInfo& other) {
+    if (&other == this) return;
     Code = other.Code;
     Text = other.Text;
 }
 
-void OsVersionInfo::Refresh()
-{
+void OsVersionInfo::Refresh() {
     OsVersionData data;
-    if (!Source || !Source->Query(data))
-        return;
+    if (!Source || !Source->Query(data)) return;
     std::string text;
     int code = OsUnknown;
     Describe(data, text, code);
@@ -48,14 +39,12 @@ void OsVersionInfo::Refresh()
     Code = code;
 }
 
-void OsVersionInfo::Describe(const OsVersionData& data, std::string& text, int& code)
-{
+void OsVersionInfo::Describe(const OsVersionData& data, std::string& text, int& code) {
     if (data.Kind == OsVersionData::Family::Linux) {
         // "Debian GNU/Linux 12 (bookworm) (Kernel 6.1.0-18-amd64)"
         text = data.Distribution;
         if (!data.KernelRelease.empty()) {
-            if (!text.empty())
-                text += " ";
+            if (!text.empty()) text += " ";
             text += "(Kernel " + data.KernelRelease + ")";
         }
         code = OsLinux;
@@ -84,8 +73,7 @@ void OsVersionInfo::Describe(const OsVersionData& data, std::string& text, int& 
             code = OsWindows95;
         } else if (major == 4 && minor == 10) {
             text += "Microsoft Windows 98 ";
-            if (csd.size() >= 2 && csd[1] == 'A')
-                text += "SE ";
+            if (csd.size() >= 2 && csd[1] == 'A') text += "SE ";
             code = OsWindows98;
         } else if (major == 4 && minor == 90) {
             text += "Microsoft Windows Me ";
@@ -96,8 +84,8 @@ void OsVersionInfo::Describe(const OsVersionData& data, std::string& text, int& 
     case kPlatformWin32Nt:
         if (major <= 4) {
             text += "Microsoft Windows NT ";
-            text += "version " + std::to_string(major) + "." + std::to_string(minor) + " " + csd +
-                    BuildText(data) + " ";
+            text +=
+                "version " + std::to_string(major) + "." + std::to_string(minor) + " " + csd + BuildText(data) + " ";
             if (major == 4)
                 code = OsWindowsNt4;
             else if (major == 3 && minor == 51)

@@ -9,7 +9,7 @@
 namespace sysinfo {
 
 enum OsKind : int {
-    OsUnknown = -1,     // not a version of the table (also before the first query)
+    OsUnknown = -1,  // not a version of the table (also before the first query)
     OsWindows95 = 0,
     OsWindows98 = 1,
     OsWindowsMe = 2,

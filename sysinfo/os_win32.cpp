@@ -12,25 +12,23 @@ namespace {
 
 class WindowsOsVersionSource : public OsVersionSource {
 public:
-    bool Query(OsVersionData& data) override
-    {
+    bool Query(OsVersionData& data) override {
         OSVERSIONINFOEXA info;
         std::memset(&info, 0, sizeof info);
-        info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXA);   // 156 bytes
+        info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXA);  // 156 bytes
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #endif
         BOOL ok = GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info));
         if (!ok) {
-            info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);   // 148 bytes
+            info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);  // 148 bytes
             ok = GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info));
         }
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
-        if (!ok)
-            return false;
+        if (!ok) return false;
 
         data = OsVersionData{};
         data.Kind = OsVersionData::Family::Windows;
@@ -45,9 +43,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<OsVersionSource> MakeRealOsVersionSource()
-{
-    return std::make_shared<WindowsOsVersionSource>();
-}
+std::shared_ptr<OsVersionSource> MakeRealOsVersionSource() { return std::make_shared<WindowsOsVersionSource>(); }
 
 }  // namespace sysinfo

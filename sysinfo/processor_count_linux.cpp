@@ -4,8 +4,7 @@
 
 namespace sysinfo {
 
-std::uint32_t SystemProcessorCount()
-{
+std::uint32_t SystemProcessorCount() {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<std::uint32_t>(online) : 0u;
 }

@@ -4,8 +4,7 @@
 
 namespace sysinfo {
 
-std::uint32_t SystemProcessorCount()
-{
+std::uint32_t SystemProcessorCount() {
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors;

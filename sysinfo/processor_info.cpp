@@ -16,24 +16,18 @@ const char* const kCentaurVendor = "CentaurHauls";
 constexpr std::uint32_t kMmxBit = 0x800000;
 
 // Appends the four bytes of value, lowest first.
-void AppendRegisterBytes(std::string& bytes, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+void AppendRegisterBytes(std::string& bytes, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
-std::string CutAtNul(const std::string& bytes)
-{
-    return bytes.substr(0, bytes.find('\0'));
-}
+std::string CutAtNul(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // CpuidRegisters
 // ---------------------------------------------------------------------------
-void CpuidRegisters::Assign(const CpuidRegisters& other)
-{
+void CpuidRegisters::Assign(const CpuidRegisters& other) {
     SetEax(other.GetEax());
     SetEbx(other.GetEbx());
     SetEcx(other.GetEcx());
@@ -43,19 +37,14 @@ void CpuidRegisters::Assign(const CpuidRegisters& other)
 // ---------------------------------------------------------------------------
 // CpuidData
 // ---------------------------------------------------------------------------
-CpuidData::CpuidData(const CpuidData& other)
-{
-    CpuidData::Assign(other);
-}
+CpuidData::CpuidData(const CpuidData& other) { CpuidData::Assign(other); }
 
-CpuidData& CpuidData::operator=(const CpuidData& other)
-{
+CpuidData& CpuidData::operator=(const CpuidData& other) {
     Assign(other);
     return *this;
 }
 
-void CpuidData::SetVendorText(const std::string& text)
-{
+void CpuidData::SetVendorText(const std::string& text) {
     VendorText = text;
     if (text == kIntelVendor)
         VendorCode = VendorIntel;
@@ -69,10 +58,8 @@ void CpuidData::SetVendorText(const std::string& text)
         VendorCode = VendorUnknown;
 }
 
-void CpuidData::Assign(const CpuidData& other)
-{
-    if (&other == this)
-        return;
+void CpuidData::Assign(const CpuidData& other) {
+    if (&other == this) return;
     SetCpuidSupported(other.IsCpuidSupported());
     SetVendorText(other.GetVendorText());
     SetName(other.GetName());
@@ -95,42 +82,33 @@ void CpuidData::Assign(const CpuidData& other)
 // ProcessorInfo: construction, copies, getters
 // ---------------------------------------------------------------------------
 ProcessorInfo::ProcessorInfo(const bool& measureSpeed)
-    : ProcessorInfo(measureSpeed, MakeRealProcessorSource(), MakeRealClockSource())
-{
-}
+    : ProcessorInfo(measureSpeed, MakeRealProcessorSource(), MakeRealClockSource()) {}
 
 ProcessorInfo::ProcessorInfo(const bool& measureSpeed, std::shared_ptr<ProcessorSource> processor,
                              std::shared_ptr<ClockSource> clock)
-    : Processor(std::move(processor)), Clock(std::move(clock))
-{
+    : Processor(std::move(processor)), Clock(std::move(clock)) {
     Collect();
-    if (measureSpeed)
-        MeasureClock();
+    if (measureSpeed) MeasureClock();
 }
 
-ProcessorInfo& ProcessorInfo::operator=(const ProcessorInfo& other)
-{
+ProcessorInfo& ProcessorInfo::operator=(const ProcessorInfo& other) {
     Assign(other);
     return *this;
 }
 
-void ProcessorInfo::Assign(const ProcessorInfo& other)
-{
-    if (&other == this)
-        return;
+void ProcessorInfo::Assign(const ProcessorInfo& other) {
+    if (&other == this) return;
     CpuidRecord.Assign(other.CpuidRecord);
     SpeedText = other.SpeedText;
     CountText = other.CountText;
 }
 
-int ProcessorInfo::GetSpeed(int& speed) const
-{
+int ProcessorInfo::GetSpeed(int& speed) const {
     speed = platform::AsciiToInt(SpeedText);
     return speed;
 }
 
-int ProcessorInfo::GetCount(int& count) const
-{
+int ProcessorInfo::GetCount(int& count) const {
     count = platform::AsciiToInt(CountText);
     return count;
 }
@@ -138,51 +116,34 @@ int ProcessorInfo::GetCount(int& count) const
 // ---------------------------------------------------------------------------
 // Identification
 // ---------------------------------------------------------------------------
-CpuidLeaf ProcessorInfo::Execute(std::uint32_t leaf)
-{
-    return Processor ? Processor->ExecuteCpuid(leaf) : CpuidLeaf{};
-}
+CpuidLeaf ProcessorInfo::Execute(std::uint32_t leaf) { return Processor ? Processor->ExecuteCpuid(leaf) : CpuidLeaf{}; }
 
-void ProcessorInfo::Collect()
-{
+void ProcessorInfo::Collect() {
     const std::uint32_t count = Processor ? Processor->ProcessorCount() : 0;
     CountText = std::to_string(count);
     ReadCpuid();
 }
 
-bool ProcessorInfo::ProbeCpuid()
-{
-    return Processor && Processor->CanToggleIdFlag();
-}
+bool ProcessorInfo::ProbeCpuid() { return Processor && Processor->CanToggleIdFlag(); }
 
-void ProcessorInfo::ReadCpuid()
-{
-    if (!ProbeCpuid())
-        return;
+void ProcessorInfo::ReadCpuid() {
+    if (!ProbeCpuid()) return;
     CpuidRecord.SetCpuidSupported(true);
 
     const std::uint32_t maxLeaf = ReadVendorLeaf();
-    if (maxLeaf == 0)
-        return;
-    if (maxLeaf >= 2)
-        ReadDescriptorLeaf();
+    if (maxLeaf == 0) return;
+    if (maxLeaf >= 2) ReadDescriptorLeaf();
     ReadSignatureLeaf();
-    if (CpuidRecord.GetVendor() == VendorIntel)
-        NameFromTable();
+    if (CpuidRecord.GetVendor() == VendorIntel) NameFromTable();
 
     const std::uint32_t maxExtLeaf = ReadMaxExtLeaf();
-    if (maxExtLeaf >= 0x80000006u)
-        ReadL2CacheLeaf();
-    if (maxExtLeaf >= 0x80000005u)
-        ReadL1CacheLeaf();
-    if (maxExtLeaf >= 0x80000004u)
-        ReadBrandString();
-    if (maxExtLeaf >= 0x80000001u)
-        ReadExtFeatureLeaf();
+    if (maxExtLeaf >= 0x80000006u) ReadL2CacheLeaf();
+    if (maxExtLeaf >= 0x80000005u) ReadL1CacheLeaf();
+    if (maxExtLeaf >= 0x80000004u) ReadBrandString();
+    if (maxExtLeaf >= 0x80000001u) ReadExtFeatureLeaf();
 }
 
-std::uint32_t ProcessorInfo::ReadVendorLeaf()
-{
+std::uint32_t ProcessorInfo::ReadVendorLeaf() {
     const CpuidLeaf leaf = Execute(0);
     if (leaf.Eax != 0) {
         std::string bytes;
@@ -194,8 +155,7 @@ std::uint32_t ProcessorInfo::ReadVendorLeaf()
     return leaf.Eax;
 }
 
-void ProcessorInfo::ReadSignatureLeaf()
-{
+void ProcessorInfo::ReadSignatureLeaf() {
     const CpuidLeaf leaf = Execute(1);
     CpuidRecord.SetSignature(leaf.Eax);
     CpuidRecord.SetSignatureEbx(leaf.Ebx);
@@ -203,19 +163,16 @@ void ProcessorInfo::ReadSignatureLeaf()
     CpuidRecord.SetFeatureFlags(leaf.Edx);
 }
 
-void ProcessorInfo::ReadDescriptorLeaf()
-{
+void ProcessorInfo::ReadDescriptorLeaf() {
     CpuidLeaf leaf = Execute(2);
-    if ((leaf.Eax & 0xFF) != 1)
-        leaf = CpuidLeaf{};
+    if ((leaf.Eax & 0xFF) != 1) leaf = CpuidLeaf{};
     CpuidRecord.SetCacheEax(leaf.Eax);
     CpuidRecord.SetCacheEbx(leaf.Ebx);
     CpuidRecord.SetCacheEcx(leaf.Ecx);
     CpuidRecord.SetCacheEdx(leaf.Edx);
 }
 
-void ProcessorInfo::ScanDescriptors(std::uint32_t value, bool& noL2, bool& largeL2, bool isEax) const
-{
+void ProcessorInfo::ScanDescriptors(std::uint32_t value, bool& noL2, bool& largeL2, bool isEax) const {
     const int lowestShift = isEax ? 8 : 0;
     for (int shift = 24; shift >= lowestShift; shift -= 8) {
         const std::uint32_t descriptor = (value >> shift) & 0xFF;
@@ -226,8 +183,7 @@ void ProcessorInfo::ScanDescriptors(std::uint32_t value, bool& noL2, bool& large
     }
 }
 
-void ProcessorInfo::NameFromTable()
-{
+void ProcessorInfo::NameFromTable() {
     const std::uint32_t family = CpuidRecord.GetFamily();
     const std::uint32_t model = CpuidRecord.GetModel();
     const char* name = nullptr;
@@ -235,21 +191,41 @@ void ProcessorInfo::NameFromTable()
     if (family == 4) {
         switch (model) {
         case 0:
-        case 1: name = "Intel486(TM) DX processor"; break;
-        case 2: name = "Intel486(TM) SX processor"; break;
-        case 3: name = "IntelDX2(TM) processor"; break;
-        case 4: name = "Intel486(TM) processor"; break;
-        case 5: name = "IntelSX2(TM) processor"; break;
-        case 7: name = "Writeback Enhanced IntelDX2(TM) processor"; break;
-        case 8: name = "IntelDX4(TM) processor"; break;
-        default: name = "Intel 486 processor"; break;
+        case 1:
+            name = "Intel486(TM) DX processor";
+            break;
+        case 2:
+            name = "Intel486(TM) SX processor";
+            break;
+        case 3:
+            name = "IntelDX2(TM) processor";
+            break;
+        case 4:
+            name = "Intel486(TM) processor";
+            break;
+        case 5:
+            name = "IntelSX2(TM) processor";
+            break;
+        case 7:
+            name = "Writeback Enhanced IntelDX2(TM) processor";
+            break;
+        case 8:
+            name = "IntelDX4(TM) processor";
+            break;
+        default:
+            name = "Intel 486 processor";
+            break;
         }
     } else if (family == 5) {
         name = "Intel Pentium(R) processor";
     } else if (family == 6) {
         switch (model) {
-        case 1: name = "Intel Pentium(R) Pro processor"; break;
-        case 3: name = "Intel Pentium(R) II processor, model 3"; break;
+        case 1:
+            name = "Intel Pentium(R) Pro processor";
+            break;
+        case 3:
+            name = "Intel Pentium(R) II processor, model 3";
+            break;
         case 5:
         case 7: {
             bool noL2 = false;
@@ -261,44 +237,49 @@ void ProcessorInfo::NameFromTable()
             if (noL2)
                 name = "Intel Celeron(TM) processor, model 5";
             else if (largeL2)
-                name = model == 5 ? "Intel Pentium(R) II Xeon(TM) processor"
-                                  : "Intel Pentium(R) III Xeon(TM) processor";
+                name =
+                    model == 5 ? "Intel Pentium(R) II Xeon(TM) processor" : "Intel Pentium(R) III Xeon(TM) processor";
             else
                 name = model == 5 ? "Intel Pentium(R) II processor, model 5" : "Intel Pentium(R) III processor";
             break;
         }
-        case 6: name = "Intel Celeron(TM) processor, model 6"; break;
-        case 8: name = "Intel Pentium(R) III Coppermine processor"; break;
+        case 6:
+            name = "Intel Celeron(TM) processor, model 6";
+            break;
+        case 8:
+            name = "Intel Pentium(R) III Coppermine processor";
+            break;
         default:
             switch (CpuidRecord.GetSignatureEbx() & 0xFF) {
-            case 1: name = "Genuine Intel Celeron(TM) processor"; break;
-            case 2: name = "Genuine Intel Pentium(R) III processor"; break;
-            case 3: name = "Genuine Intel Pentium(R) III Xeon(TM) processor"; break;
-            case 8: name = "Genuine Intel Pentium(R) 4 processor"; break;
-            default: name = "Unknown Genuine Intel processor"; break;
+            case 1:
+                name = "Genuine Intel Celeron(TM) processor";
+                break;
+            case 2:
+                name = "Genuine Intel Pentium(R) III processor";
+                break;
+            case 3:
+                name = "Genuine Intel Pentium(R) III Xeon(TM) processor";
+                break;
+            case 8:
+                name = "Genuine Intel Pentium(R) 4 processor";
+                break;
+            default:
+                name = "Unknown Genuine Intel processor";
+                break;
             }
             break;
         }
     }
 
-    if (name != nullptr)
-        CpuidRecord.SetName(name);
-    if (CpuidRecord.HasFeature(kMmxBit))
-        CpuidRecord.SetName(CpuidRecord.GetName() + " with MMX");
+    if (name != nullptr) CpuidRecord.SetName(name);
+    if (CpuidRecord.HasFeature(kMmxBit)) CpuidRecord.SetName(CpuidRecord.GetName() + " with MMX");
 }
 
-std::uint32_t ProcessorInfo::ReadMaxExtLeaf()
-{
-    return Execute(0x80000000u).Eax;
-}
+std::uint32_t ProcessorInfo::ReadMaxExtLeaf() { return Execute(0x80000000u).Eax; }
 
-void ProcessorInfo::ReadExtFeatureLeaf()
-{
-    CpuidRecord.SetExtFeatureFlags(Execute(0x80000001u).Edx);
-}
+void ProcessorInfo::ReadExtFeatureLeaf() { CpuidRecord.SetExtFeatureFlags(Execute(0x80000001u).Edx); }
 
-void ProcessorInfo::ReadBrandString()
-{
+void ProcessorInfo::ReadBrandString() {
     std::string bytes;
     for (std::uint32_t leafNumber = 0x80000002u; leafNumber <= 0x80000004u; ++leafNumber) {
         const CpuidLeaf leaf = Execute(leafNumber);
@@ -310,8 +291,7 @@ void ProcessorInfo::ReadBrandString()
     CpuidRecord.SetName(CutAtNul(bytes));
 }
 
-void ProcessorInfo::ReadL1CacheLeaf()
-{
+void ProcessorInfo::ReadL1CacheLeaf() {
     const CpuidLeaf leaf = Execute(0x80000005u);
     CpuidRecord.SetCacheEax(leaf.Eax);
     CpuidRecord.SetCacheEbx(leaf.Ebx);
@@ -319,8 +299,7 @@ void ProcessorInfo::ReadL1CacheLeaf()
     CpuidRecord.SetCacheEdx(leaf.Edx);
 }
 
-void ProcessorInfo::ReadL2CacheLeaf()
-{
+void ProcessorInfo::ReadL2CacheLeaf() {
     const CpuidLeaf leaf = Execute(0x80000006u);
     CpuidRecord.SetL2CacheEax(leaf.Eax);
     CpuidRecord.SetL2CacheEbx(leaf.Ebx);
@@ -331,18 +310,14 @@ void ProcessorInfo::ReadL2CacheLeaf()
 // ---------------------------------------------------------------------------
 // Clock
 // ---------------------------------------------------------------------------
-std::uint32_t ProcessorInfo::ReadTimeStamp()
-{
+std::uint32_t ProcessorInfo::ReadTimeStamp() {
     return Processor ? static_cast<std::uint32_t>(Processor->ExecuteRdtsc()) : 0;
 }
 
-std::uint32_t ProcessorInfo::MeasureClockOnce()
-{
+std::uint32_t ProcessorInfo::MeasureClockOnce() {
     // Differences are taken modulo 2^32 and read as signed, so a timer that
     // wraps between two readings still gives the right distance.
-    const auto elapsed = [](std::uint32_t from, std::uint32_t to) {
-        return static_cast<std::int32_t>(to - from);
-    };
+    const auto elapsed = [](std::uint32_t from, std::uint32_t to) { return static_cast<std::int32_t>(to - from); };
 
     const std::uint32_t t0 = Clock->Milliseconds();
     std::uint32_t t1 = t0;
@@ -360,14 +335,11 @@ std::uint32_t ProcessorInfo::MeasureClockOnce()
     return static_cast<std::uint32_t>(c1 - c0) / 500000u;
 }
 
-void ProcessorInfo::MeasureClock()
-{
-    if (!Clock)
-        return;
+void ProcessorInfo::MeasureClock() {
+    if (!Clock) return;
     const CpuVendor vendor = CpuidRecord.GetVendor();
     const std::uint32_t family = CpuidRecord.GetFamily();
-    if (!((vendor == VendorIntel && family > 4) || (vendor == VendorAmd && family > 5)))
-        return;
+    if (!((vendor == VendorIntel && family > 4) || (vendor == VendorAmd && family > 5))) return;
 
     const std::int64_t savedPriority = Clock->GetPriority();
     Clock->RaisePriority();
@@ -378,15 +350,13 @@ void ProcessorInfo::MeasureClock()
     while (count < 10) {
         current = MeasureClockOnce();
         ++count;
-        if (current == previous)
-            break;
+        if (current == previous) break;
         previous = current;
     }
 
     Clock->RestorePriority(savedPriority);
 
-    if (count == 10)
-        return;
+    if (count == 10) return;
     SpeedText = std::to_string(current) + " MHz";
 }
 

@@ -6,24 +6,19 @@ namespace {
 
 const char* const kUnknown = "Unknown";
 
-std::string VersionText(const std::optional<std::uint16_t>& word)
-{
-    if (!word)
-        return kUnknown;
+std::string VersionText(const std::optional<std::uint16_t>& word) {
+    if (!word) return kUnknown;
     return std::to_string(*word & 0xFF) + "." + std::to_string((*word >> 8) & 0xFF);
 }
 
-std::string NumberText(const std::optional<std::uint16_t>& value)
-{
+std::string NumberText(const std::optional<std::uint16_t>& value) {
     return value ? std::to_string(*value) : std::string(kUnknown);
 }
 
-std::string AddressText(const HostAddress& address)
-{
+std::string AddressText(const HostAddress& address) {
     std::string text;
     for (std::size_t i = 0; i < address.size(); ++i) {
-        if (i > 0)
-            text += ".";
+        if (i > 0) text += ".";
         text += std::to_string(address[i]);
     }
     return text;
@@ -34,21 +29,17 @@ std::string AddressText(const HostAddress& address)
 SocketInfo::SocketInfo(const int& major, const int& minor) : SocketInfo(major, minor, MakeRealSocketSource()) {}
 
 SocketInfo::SocketInfo(const int& major, const int& minor, std::shared_ptr<SocketSource> source)
-    : Source(std::move(source))
-{
+    : Source(std::move(source)) {
     Refresh(major, minor);
 }
 
-SocketInfo& SocketInfo::operator=(const SocketInfo& other)
-{
+SocketInfo& SocketInfo::operator=(const SocketInfo& other) {
     Assign(other);
     return *this;
 }
 
-void SocketInfo::Assign(const SocketInfo& other)
-{
-    if (&other == this)
-        return;
+void SocketInfo::Assign(const SocketInfo& other) {
+    if (&other == this) return;
     Version = other.Version;
     HighVersion = other.HighVersion;
     Description = other.Description;
@@ -59,8 +50,7 @@ void SocketInfo::Assign(const SocketInfo& other)
     MaxUdpDatagram = other.MaxUdpDatagram;
 }
 
-void SocketInfo::Refresh(const int& major, const int& minor)
-{
+void SocketInfo::Refresh(const int& major, const int& minor) {
     const auto requested = static_cast<std::uint16_t>((major & 0xFF) | ((minor & 0xFF) << 8));
     SocketLayerData data;
     if (!Source || !Source->Startup(requested, data)) {
@@ -84,8 +74,7 @@ void SocketInfo::Refresh(const int& major, const int& minor)
     Source->Cleanup();
 }
 
-void SocketInfo::LookupHost()
-{
+void SocketInfo::LookupHost() {
     std::string name;
     if (Source && Source->GetHostName(name)) {
         std::vector<HostAddress> addresses;
@@ -97,10 +86,8 @@ void SocketInfo::LookupHost()
             }
         }
     }
-    if (IpAddress.empty())
-        IpAddress = kUnknown;
-    if (HostName.empty())
-        HostName = kUnknown;
+    if (IpAddress.empty()) IpAddress = kUnknown;
+    if (HostName.empty()) HostName = kUnknown;
 }
 
 }  // namespace sysinfo

@@ -29,13 +29,11 @@ constexpr std::uint16_t kMaxUdpPayload = 65507;
 
 class LinuxSocketSource : public SocketSource {
 public:
-    bool Startup(std::uint16_t, SocketLayerData& data) override
-    {
+    bool Startup(std::uint16_t, SocketLayerData& data) override {
         data = SocketLayerData{};
         utsname names{};
         std::string description = "Linux socket layer";
-        if (uname(&names) == 0)
-            description += std::string(" (kernel ") + names.release + ")";
+        if (uname(&names) == 0) description += std::string(" (kernel ") + names.release + ")";
         data.Description = description;
 
         rlimit limit{};
@@ -49,23 +47,19 @@ public:
 
     void Cleanup() override {}
 
-    bool GetHostName(std::string& name) override
-    {
+    bool GetHostName(std::string& name) override {
         char buffer[128] = {};
-        if (gethostname(buffer, sizeof buffer - 1) != 0)
-            return false;
+        if (gethostname(buffer, sizeof buffer - 1) != 0) return false;
         name = buffer;
         return true;
     }
 
     // The IPv4 addresses of the interfaces that are up, in interface order;
     // those of 127.0.0.0/8 only when there is no other. The name is not used.
-    bool GetHostAddresses(const std::string&, std::vector<HostAddress>& addresses) override
-    {
+    bool GetHostAddresses(const std::string&, std::vector<HostAddress>& addresses) override {
         addresses.clear();
         ifaddrs* list = nullptr;
-        if (getifaddrs(&list) != 0)
-            return false;
+        if (getifaddrs(&list) != 0) return false;
         std::vector<HostAddress> loopback;
         for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
             if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_UP) == 0)
@@ -75,17 +69,13 @@ public:
             (bytes[0] == 127 ? loopback : addresses).emplace_back(bytes, bytes + 4);
         }
         freeifaddrs(list);
-        if (addresses.empty())
-            addresses = std::move(loopback);
+        if (addresses.empty()) addresses = std::move(loopback);
         return !addresses.empty();
     }
 };
 
 }  // namespace
 
-std::shared_ptr<SocketSource> MakeRealSocketSource()
-{
-    return std::make_shared<LinuxSocketSource>();
-}
+std::shared_ptr<SocketSource> MakeRealSocketSource() { return std::make_shared<LinuxSocketSource>(); }
 
 }  // namespace sysinfo

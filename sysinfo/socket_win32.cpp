@@ -11,19 +11,14 @@ namespace sysinfo {
 
 namespace {
 
-std::string FixedText(const char* buffer, std::size_t size)
-{
-    return std::string(buffer, strnlen(buffer, size));
-}
+std::string FixedText(const char* buffer, std::size_t size) { return std::string(buffer, strnlen(buffer, size)); }
 
 class WindowsSocketSource : public SocketSource {
 public:
-    bool Startup(std::uint16_t versionRequested, SocketLayerData& data) override
-    {
+    bool Startup(std::uint16_t versionRequested, SocketLayerData& data) override {
         WSADATA wsa;
         std::memset(&wsa, 0, sizeof wsa);
-        if (WSAStartup(versionRequested, &wsa) != 0)
-            return false;
+        if (WSAStartup(versionRequested, &wsa) != 0) return false;
         data = SocketLayerData{};
         data.Version = wsa.wVersion;
         data.HighVersion = wsa.wHighVersion;
@@ -36,21 +31,17 @@ public:
 
     void Cleanup() override { WSACleanup(); }
 
-    bool GetHostName(std::string& name) override
-    {
+    bool GetHostName(std::string& name) override {
         char buffer[128] = {};
-        if (gethostname(buffer, sizeof buffer) != 0)
-            return false;
+        if (gethostname(buffer, sizeof buffer) != 0) return false;
         name = FixedText(buffer, sizeof buffer);
         return true;
     }
 
-    bool GetHostAddresses(const std::string& name, std::vector<HostAddress>& addresses) override
-    {
+    bool GetHostAddresses(const std::string& name, std::vector<HostAddress>& addresses) override {
         addresses.clear();
         const hostent* host = gethostbyname(name.c_str());
-        if (host == nullptr)
-            return false;
+        if (host == nullptr) return false;
         for (char** entry = host->h_addr_list; entry != nullptr && *entry != nullptr; ++entry) {
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(*entry);
             addresses.emplace_back(bytes, bytes + host->h_length);
@@ -61,9 +52,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<SocketSource> MakeRealSocketSource()
-{
-    return std::make_shared<WindowsSocketSource>();
-}
+std::shared_ptr<SocketSource> MakeRealSocketSource() { return std::make_shared<WindowsSocketSource>(); }
 
 }  // namespace sysinfo

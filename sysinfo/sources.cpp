@@ -2,8 +2,7 @@
 
 namespace sysinfo {
 
-SystemSources MakeRealSystemSources()
-{
+SystemSources MakeRealSystemSources() {
     SystemSources sources;
     sources.Processor = MakeRealProcessorSource();
     sources.Clock = MakeRealClockSource();

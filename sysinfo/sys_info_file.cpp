@@ -16,90 +16,69 @@ constexpr int kSocketVersionMajor = 2;
 constexpr int kSocketVersionMinor = 0;
 
 struct FeatureTest {
-    const char* Label;     // nine characters
+    const char* Label;  // nine characters
     bool Extended;
     int Bit;
 };
 
 struct FeatureLine {
     FeatureTest Left;
-    FeatureTest Right;     // Label nullptr: a line with one feature
+    FeatureTest Right;  // Label nullptr: a line with one feature
 };
 
 const FeatureLine kFeatureLines[] = {
-    {{"FPU:     ", false, 0}, {"CMOV:    ", false, 15}},
-    {{"VME:     ", false, 1}, {"PAT:     ", false, 16}},
-    {{"DE:      ", false, 2}, {"PSE36:   ", false, 17}},
-    {{"PSE:     ", false, 3}, {"PSNUM:   ", false, 18}},
-    {{"TSC:     ", false, 4}, {"CLFLUSH: ", false, 19}},
-    {{"MSR:     ", false, 5}, {"DTS:     ", false, 21}},
-    {{"PAE:     ", false, 6}, {"ACPI:    ", false, 22}},
-    {{"MCE:     ", false, 7}, {"MMX:     ", false, 23}},
-    {{"CX8:     ", false, 8}, {"FXSR:    ", false, 24}},
-    {{"APIC:    ", false, 9}, {"SSE:     ", false, 25}},
-    {{"SEP:     ", false, 11}, {"SSE2:    ", false, 26}},
-    {{"MTRR:    ", false, 12}, {"SS:      ", false, 27}},
-    {{"PGE:     ", false, 13}, {"TM:      ", false, 29}},
-    {{"MCA:     ", false, 14}, {nullptr, false, 0}},
-    {{"3dNow!:  ", true, 31}, {"3dNow!Ex:", true, 30}},
-    {{"SSE MMX: ", true, 22}, {nullptr, false, 0}},
+    {{"FPU:     ", false, 0}, {"CMOV:    ", false, 15}},  {{"VME:     ", false, 1}, {"PAT:     ", false, 16}},
+    {{"DE:      ", false, 2}, {"PSE36:   ", false, 17}},  {{"PSE:     ", false, 3}, {"PSNUM:   ", false, 18}},
+    {{"TSC:     ", false, 4}, {"CLFLUSH: ", false, 19}},  {{"MSR:     ", false, 5}, {"DTS:     ", false, 21}},
+    {{"PAE:     ", false, 6}, {"ACPI:    ", false, 22}},  {{"MCE:     ", false, 7}, {"MMX:     ", false, 23}},
+    {{"CX8:     ", false, 8}, {"FXSR:    ", false, 24}},  {{"APIC:    ", false, 9}, {"SSE:     ", false, 25}},
+    {{"SEP:     ", false, 11}, {"SSE2:    ", false, 26}}, {{"MTRR:    ", false, 12}, {"SS:      ", false, 27}},
+    {{"PGE:     ", false, 13}, {"TM:      ", false, 29}}, {{"MCA:     ", false, 14}, {nullptr, false, 0}},
+    {{"3dNow!:  ", true, 31}, {"3dNow!Ex:", true, 30}},   {{"SSE MMX: ", true, 22}, {nullptr, false, 0}},
 };
 
-const char* const kFeatureGap = "              ";   // fourteen blanks
+const char* const kFeatureGap = "              ";  // fourteen blanks
 
-std::string Text(const std::string& value)
-{
-    return value.substr(0, value.find('\0'));
-}
+std::string Text(const std::string& value) { return value.substr(0, value.find('\0')); }
 
 // A text that must stay on its line: control characters (a line feed in a
 // Linux mount point) are shown as '?', as DirInfo.txt shows them.
-std::string OneLine(const std::string& value)
-{
+std::string OneLine(const std::string& value) {
     std::string text = Text(value);
     for (char& c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
+        if (byte < 0x20 || byte == 0x7F) c = '?';
     }
     return text;
 }
 
-std::string Number(std::uint32_t value)
-{
-    return std::to_string(value);
-}
+std::string Number(std::uint32_t value) { return std::to_string(value); }
 
-std::string FeatureDigit(const SystemInventory& inventory, const FeatureTest& test)
-{
+std::string FeatureDigit(const SystemInventory& inventory, const FeatureTest& test) {
     const std::uint32_t mask = std::uint32_t{1} << test.Bit;
     const bool present = test.Extended ? inventory.HasCpuExtFeature(mask) : inventory.HasCpuFeature(mask);
     return present ? "1" : "0";
 }
 
-void AddSection(std::vector<std::string>& lines, const std::string& title)
-{
+void AddSection(std::vector<std::string>& lines, const std::string& title) {
     const std::string rule(title.size(), '-');
     lines.push_back(rule);
     lines.push_back(title);
     lines.push_back(rule);
 }
 
-void WriteLines(const std::string& fileName, const SystemSources* sources)
-{
+void WriteLines(const std::string& fileName, const SystemSources* sources) {
     platform::ReportTextFile file(fileName);
     const SystemInventory inventory =
         sources ? SystemInventory(kMeasureSpeed, kDriveSelection, kSocketVersionMajor, kSocketVersionMinor, *sources)
                 : SystemInventory(kMeasureSpeed, kDriveSelection, kSocketVersionMajor, kSocketVersionMinor);
-    for (const std::string& line : SysInfoLines(inventory))
-        file.WriteLine(line);
+    for (const std::string& line : SysInfoLines(inventory)) file.WriteLine(line);
     file.Close();
 }
 
 }  // namespace
 
-std::vector<std::string> SysInfoLines(const SystemInventory& inventory)
-{
+std::vector<std::string> SysInfoLines(const SystemInventory& inventory) {
     std::vector<std::string> lines;
 
     AddSection(lines, "PROCESSOR INFORMATION");
@@ -152,8 +131,7 @@ std::vector<std::string> SysInfoLines(const SystemInventory& inventory)
     return lines;
 }
 
-void WriteSysInfoFile(const std::string& fileName)
-{
+void WriteSysInfoFile(const std::string& fileName) {
     try {
         WriteLines(fileName, nullptr);
     } catch (...) {
@@ -161,12 +139,10 @@ void WriteSysInfoFile(const std::string& fileName)
     }
 }
 
-void WriteSysInfoFile(const std::string& fileName, const SystemSources& sources)
-{
+void WriteSysInfoFile(const std::string& fileName, const SystemSources& sources) {
     try {
         WriteLines(fileName, &sources);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace sysinfo

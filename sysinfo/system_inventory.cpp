@@ -4,9 +4,7 @@ namespace sysinfo {
 
 SystemInventory::SystemInventory(const bool& measureSpeed, const int& driveSelection, const int& socketVersionMajor,
                                  const int& socketVersionMinor)
-    : SystemInventory(measureSpeed, driveSelection, socketVersionMajor, socketVersionMinor, MakeRealSystemSources())
-{
-}
+    : SystemInventory(measureSpeed, driveSelection, socketVersionMajor, socketVersionMinor, MakeRealSystemSources()) {}
 
 SystemInventory::SystemInventory(const bool& measureSpeed, const int& driveSelection, const int& socketVersionMajor,
                                  const int& socketVersionMinor, const SystemSources& sources)
@@ -14,31 +12,24 @@ SystemInventory::SystemInventory(const bool& measureSpeed, const int& driveSelec
       Os(sources.Os),
       Memory(sources.Memory),
       Socket(socketVersionMajor, socketVersionMinor, sources.Socket),
-      Drives(driveSelection, sources.Drives)
-{
-}
+      Drives(driveSelection, sources.Drives) {}
 
-SystemInventory& SystemInventory::operator=(const SystemInventory& other)
-{
+SystemInventory& SystemInventory::operator=(const SystemInventory& other) {
     Assign(other);
     return *this;
 }
 
 void SystemInventory::Refresh(const bool& measureSpeed, const int& driveSelection, const int& socketVersionMajor,
-                              const int& socketVersionMinor)
-{
+                              const int& socketVersionMinor) {
     Processor.Collect();
-    if (measureSpeed)
-        Processor.MeasureClock();
+    if (measureSpeed) Processor.MeasureClock();
     Drives.Refresh(driveSelection);
     Socket.Refresh(socketVersionMajor, socketVersionMinor);
     Memory.Refresh();
 }
 
-void SystemInventory::Assign(const SystemInventory& other)
-{
-    if (&other == this)
-        return;
+void SystemInventory::Assign(const SystemInventory& other) {
+    if (&other == this) return;
     Processor.Assign(other.Processor);
     Os.Assign(other.Os);
     Memory.Assign(other.Memory);

@@ -39,8 +39,7 @@ public:
     virtual std::uint32_t GetCpuModel() const { return Processor.GetModel(); }
     virtual std::uint32_t GetCpuStepping() const { return Processor.GetStepping(); }
     virtual bool HasCpuFeature(const std::uint32_t& mask) const { return Processor.GetCpuidData().HasFeature(mask); }
-    virtual bool HasCpuExtFeature(const std::uint32_t& mask) const
-    {
+    virtual bool HasCpuExtFeature(const std::uint32_t& mask) const {
         return Processor.GetCpuidData().HasExtFeature(mask);
     }
     virtual std::string GetOsText() const { return Os.GetOsText(); }

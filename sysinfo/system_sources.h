@@ -83,7 +83,7 @@ public:
 // ---------------------------------------------------------------------------
 struct MemoryStatus {
     std::uint32_t Length = 0;
-    std::uint32_t MemoryLoad = 0;   // percent of physical memory in use
+    std::uint32_t MemoryLoad = 0;  // percent of physical memory in use
     std::uint64_t TotalPhys = 0;
     std::uint64_t AvailPhys = 0;
     std::uint64_t TotalPageFile = 0;
@@ -104,7 +104,7 @@ public:
 // What the socket layer tells at start-up. A value the system has no
 // counterpart for stays empty and is shown as "Unknown".
 struct SocketLayerData {
-    std::optional<std::uint16_t> Version;       // low byte major, high byte minor
+    std::optional<std::uint16_t> Version;  // low byte major, high byte minor
     std::optional<std::uint16_t> HighVersion;
     std::optional<std::string> Description;
     std::optional<std::string> SystemStatus;

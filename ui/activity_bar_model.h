@@ -42,8 +42,8 @@ struct ColorSpan {
 
 // What the drawing may rely on from the display.
 struct DisplayTraits {
-    bool PaletteBased = false;   // palette (indexed-colour) display
-    int BitsPerPixel = 32;       // bits per pixel times planes
+    bool PaletteBased = false;  // palette (indexed-colour) display
+    int BitsPerPixel = 32;      // bits per pixel times planes
 };
 
 // The two-colour gradient from a to b over g, clipped to c; spans are appended.

@@ -70,9 +70,9 @@ void SetUpReportBar(CActivityBarModel& bar);
 
 // What one tick of the report timer comes to, after the bar has stepped.
 enum class ReportTick {
-    Running,         // the job is not done yet
-    Ended,           // the job was done and has been stopped: hide the bar, free the form
-    EndedAndClose,   // as Ended, then close the main window
+    Running,        // the job is not done yet
+    Ended,          // the job was done and has been stopped: hide the bar, free the form
+    EndedAndClose,  // as Ended, then close the main window
 };
 
 // Asks the document whether its job is done; if so stops it (StopReport) and

@@ -27,7 +27,7 @@ constexpr int AFX_IDW_STATUS_BAR = 59393;
 
 // The form's report timer.
 constexpr int ReportTimerId = 1;
-constexpr int ReportTimerInterval = 100;   // milliseconds
+constexpr int ReportTimerInterval = 100;  // milliseconds
 
 struct DialogRect {
     int X, Y, Width, Height;

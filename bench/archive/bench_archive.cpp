@@ -46,7 +46,7 @@ namespace {
 struct RunResult {
     bool Ok = false;
     double Seconds = 0;
-    double CpuSeconds = 0;   // user and system time of the child
+    double CpuSeconds = 0;  // user and system time of the child
     long PeakKiB = 0;
 };
 
@@ -60,8 +60,8 @@ std::uint64_t NextRandom(std::uint64_t& state) {
 // One log file of about size bytes, written in blocks.
 void WriteLog(const fs::path& path, std::size_t size, std::uint64_t seed) {
     static const char* const kLevels[] = {"INFO ", "INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"};
-    static const char* const kModules[] = {"AxisControl", "Spindle", "Coolant", "PLC", "HMI", "ToolChanger",
-                                           "Safety", "Network"};
+    static const char* const kModules[] = {"AxisControl", "Spindle",     "Coolant", "PLC",
+                                           "HMI",         "ToolChanger", "Safety",  "Network"};
     static const char* const kMessages[] = {
         "position reached x=%lu.%03lu y=%lu.%03lu",
         "temperature %lu.%lu C within limits",
@@ -95,8 +95,8 @@ void WriteLog(const fs::path& path, std::size_t size, std::uint64_t seed) {
                           static_cast<unsigned long>((r >> 18) % 1000), static_cast<unsigned long>((r >> 28) % 1000),
                           static_cast<unsigned long>((r >> 38) % 1000));
             const int n = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d.%03u [%s] %-11s %s\r\n",
-                                        tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                                        tm.tm_sec, static_cast<unsigned>(ms % 1000), kLevels[(r >> 48) % 6],
+                                        tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                                        static_cast<unsigned>(ms % 1000), kLevels[(r >> 48) % 6],
                                         kModules[(r >> 52) % 8], message);
             block.append(line, static_cast<std::size_t>(n));
         }
@@ -110,7 +110,7 @@ void WriteLog(const fs::path& path, std::size_t size, std::uint64_t seed) {
 // Runs job in a child process and measures it.
 template <typename Job>
 RunResult Measure(Job job) {
-    std::fflush(stdout);   // or the child writes what is buffered once more
+    std::fflush(stdout);  // or the child writes what is buffered once more
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) _exit(job() ? 0 : 1);
@@ -141,7 +141,9 @@ RunResult Best(Job job) {
 class QuietFrontEnd : public IReportFrontEnd {
 public:
     void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string& text, MessageIcon) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void ShowMessage(const std::string& text, MessageIcon) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
     const IncidentData* GetIncidentData() override { return nullptr; }
 };
 
@@ -162,7 +164,7 @@ bool RunArchiveStage(const fs::path& work, const fs::path& logs, const std::stri
         if (e.path().stem() == fs::path(archiveName).stem()) fs::remove(e.path(), ec);
     QuietFrontEnd frontEnd;
     archive::JobFiles files;
-    files.TextFiles.clear();   // the benchmark packs logs only
+    files.TextFiles.clear();  // the benchmark packs logs only
     return !archive::BuildArchive(settings, &incident, spanned, archiveName, &frontEnd, files);
 }
 
@@ -281,9 +283,12 @@ int main(int argc, char** argv) {
     std::uint64_t rng = 88172645463325252ull;
     for (int i = 0; total < target; ++i) {
         std::size_t size;
-        if (total < target / 6) size = 1000 + NextRandom(rng) % 3000;
-        else if (total < target / 2) size = (1u << 20) + NextRandom(rng) % (2u << 20);
-        else size = 24u << 20;
+        if (total < target / 6)
+            size = 1000 + NextRandom(rng) % 3000;
+        else if (total < target / 2)
+            size = (1u << 20) + NextRandom(rng) % (2u << 20);
+        else
+            size = 24u << 20;
         if (size > target - total) size = target - total;
         char name[32];
         std::snprintf(name, sizeof name, "m%05d.log", i);
@@ -348,9 +353,10 @@ int main(int argc, char** argv) {
     Print("zip -9", zip, mb, fs::exists(reference) ? fs::file_size(reference) : 0);
 
     const std::uint64_t oneStream = OneStreamBytes(files);
-    std::printf("\ncompressed logs: %.3f MB in the archive, %.3f MB as one zlib-9 stream per file: %+.3f %% "
-                "(goal <= +0.3 %%)\n",
-                ourLogBytes / 1e6, oneStream / 1e6, 100.0 * (static_cast<double>(ourLogBytes) / oneStream - 1.0));
+    std::printf(
+        "\ncompressed logs: %.3f MB in the archive, %.3f MB as one zlib-9 stream per file: %+.3f %% "
+        "(goal <= +0.3 %%)\n",
+        ourLogBytes / 1e6, oneStream / 1e6, 100.0 * (static_cast<double>(ourLogBytes) / oneStream - 1.0));
     // Same bytes for every thread count.
     bool same = true;
     const std::string first = (work / "reports" / "stage1.zip").string();

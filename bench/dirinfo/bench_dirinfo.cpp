@@ -39,7 +39,7 @@ namespace {
 
 constexpr std::size_t kFilesPerDirectory = 500;
 constexpr std::size_t kDirectoriesPerGroup = 20;
-constexpr std::size_t kLargeEvery = 1000;                  // one CRC file in this many is large
+constexpr std::size_t kLargeEvery = 1000;  // one CRC file in this many is large
 constexpr std::size_t kLargeSize = 8u * 1024 * 1024;
 constexpr int kRuns = 3;
 
@@ -152,8 +152,10 @@ bool RunListing(const std::string& root, const std::string& output, const char* 
     if (pid < 0) return false;
     if (pid == 0) {
         ::close(fds[0]);
-        if (tz != nullptr) ::setenv("TZ", tz, 1);
-        else ::unsetenv("TZ");
+        if (tz != nullptr)
+            ::setenv("TZ", tz, 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
         RunResult r;
         const long baseline = MaxRssKiB();
@@ -221,7 +223,8 @@ bool Measure(const std::string& work, std::size_t files, SizeFigures& figures) {
     // the best of kRuns runs for each measurement.
     const std::string listing = work + "/DirInfo" + std::to_string(files) + ".txt";
     const std::string findOut = work + "/find" + std::to_string(files) + ".txt";
-    const std::string findCommand = "cd / && find '" + tree.Root + "' -type f -printf '%f %TD %TH:%TM %s %p\\n' | LC_ALL=C sort > '" + findOut + "'";
+    const std::string findCommand = "cd / && find '" + tree.Root +
+                                    "' -type f -printf '%f %TD %TH:%TM %s %p\\n' | LC_ALL=C sort > '" + findOut + "'";
     std::uint32_t combined = 0;
     TimeCrc(tree.CrcFiles, combined);
     TimeCommand(findCommand);
@@ -267,10 +270,12 @@ bool Measure(const std::string& work, std::size_t files, SizeFigures& figures) {
                 figures.PeakBytesPerFile);
     std::printf("  find | sort:        %.3f s (%llu bytes)\n", findBest,
                 static_cast<unsigned long long>(fs::file_size(findOut, ec)));
-    std::printf("  CRC of CRC set:     %.3f s for %zu files, %.1f MB\n", crcAll, tree.CrcFiles.size(), tree.CrcBytes / 1e6);
+    std::printf("  CRC of CRC set:     %.3f s for %zu files, %.1f MB\n", crcAll, tree.CrcFiles.size(),
+                tree.CrcBytes / 1e6);
     std::printf("  CRC throughput:     %.0f MB/s on cached large binaries (goal >= 1500)\n", figures.LargeMBps);
     const double bound = 2.0 * (findBest + crcAll);
-    std::printf("  listing / (find|sort + CRC): %.2f (goal <= 2.00; bound %.3f s)\n", best / (findBest + crcAll), bound);
+    std::printf("  listing / (find|sort + CRC): %.2f (goal <= 2.00; bound %.3f s)\n", best / (findBest + crcAll),
+                bound);
 
     fs::remove_all(tree.Root, ec);
     fs::remove(listing, ec);

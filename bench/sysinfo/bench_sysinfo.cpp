@@ -16,11 +16,10 @@
 
 #include "sysinfo/sys_info_file.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("casewright-bench-sysinfo-" + std::to_string(getpid()) + ".txt");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("casewright-bench-sysinfo-" + std::to_string(getpid()) + ".txt");
     double slowest = 0.0;
     for (int run = 1; run <= runs; ++run) {
         const auto start = std::chrono::steady_clock::now();

@@ -18,7 +18,7 @@ bool FindValue(std::string_view text, std::string_view section, std::string_view
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     section = Trim(section);
     key = Trim(key);
-    bool inSection = section.empty();   // the nameless section before the first header
+    bool inSection = section.empty();  // the nameless section before the first header
     while (!text.empty()) {
         const std::size_t end = text.find_first_of("\r\n");
         const std::string_view line = Trim(text.substr(0, end));
@@ -26,7 +26,7 @@ bool FindValue(std::string_view text, std::string_view section, std::string_view
         if (line.empty() || line.front() == ';') continue;
         const std::size_t close = line.rfind(']');
         if (line.front() == '[' && close != std::string_view::npos) {
-            if (inSection) return false;   // only the first section of the name counts
+            if (inSection) return false;  // only the first section of the name counts
             inSection = EqualsAsciiNoCase(CutAtNul(Trim(line.substr(1, close - 1))), section);
             continue;
         }

@@ -130,7 +130,7 @@ bool WrittenInFull(std::string_view data) {
             bytes.remove_prefix(comma + 1);
         }
     }
-    return true;   // a text is complete once its closing quotation mark is there
+    return true;  // a text is complete once its closing quotation mark is there
 }
 
 // Logical lines with continuations joined, and the number of the physical
@@ -188,8 +188,8 @@ bool RegistryStore::Parse(std::string_view text) {
         text.remove_prefix(3);
     }
     bool headerSeen = false;
-    std::size_t current = 0;   // 1 + index of the key the value lines belong to
-    bool inDeletedKey = false; // after [-KEY]: its value lines are skipped, as the registry editor skips them
+    std::size_t current = 0;    // 1 + index of the key the value lines belong to
+    bool inDeletedKey = false;  // after [-KEY]: its value lines are skipped, as the registry editor skips them
     bool endsOpen = false;
     const auto lines = SplitLines(text, endsOpen);
     for (const auto& [line, number] : lines) {

@@ -36,7 +36,7 @@
 namespace platform {
 
 struct RegistryValue {
-    std::string Name;                 // "" for the default value "@"
+    std::string Name;  // "" for the default value "@"
     std::uint32_t Type = 0;
     std::vector<unsigned char> Data;
 };
@@ -62,7 +62,7 @@ public:
 
 private:
     struct Key {
-        std::string Path;             // full path, root included, normalized
+        std::string Path;  // full path, root included, normalized
         std::vector<RegistryValue> Values;
     };
     std::vector<Key> Keys;

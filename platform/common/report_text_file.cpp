@@ -8,8 +8,8 @@ namespace platform {
 struct ReportTextFile::Impl {
     std::FILE* File = nullptr;
     std::string Path;
-    bool AfterCr = false;   // the last byte written was a CR
-    bool Failed = false;    // a write or a flush failed
+    bool AfterCr = false;  // the last byte written was a CR
+    bool Failed = false;   // a write or a flush failed
 
     // Closes the file; one that is not complete is removed again.
     bool Finish(bool complete) {

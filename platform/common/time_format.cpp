@@ -41,21 +41,51 @@ std::string FormatTime(const char* pattern, const std::tm& fields, std::size_t m
         }
         const char conversion = *++p;
         switch (conversion) {
-        case 'a': AppendName(out, kDayNames, 7, fields.tm_wday, true); break;
-        case 'A': AppendName(out, kDayNames, 7, fields.tm_wday, false); break;
-        case 'b': AppendName(out, kMonthNames, 12, fields.tm_mon, true); break;
-        case 'B': AppendName(out, kMonthNames, 12, fields.tm_mon, false); break;
-        case 'd': AppendNumber(out, fields.tm_mday, 2); break;
-        case 'H': AppendNumber(out, fields.tm_hour, 2); break;
-        case 'I': AppendNumber(out, fields.tm_hour % 12 == 0 ? 12 : fields.tm_hour % 12, 2); break;
-        case 'j': AppendNumber(out, fields.tm_yday + 1LL, 3); break;
-        case 'm': AppendNumber(out, fields.tm_mon + 1LL, 2); break;
-        case 'M': AppendNumber(out, fields.tm_min, 2); break;
-        case 'p': out += fields.tm_hour < 12 ? "AM" : "PM"; break;
-        case 'S': AppendNumber(out, fields.tm_sec, 2); break;
-        case 'y': AppendNumber(out, (year % 100 + 100) % 100, 2); break;
-        case 'Y': AppendNumber(out, year, 1); break;
-        case '%': out += '%'; break;
+        case 'a':
+            AppendName(out, kDayNames, 7, fields.tm_wday, true);
+            break;
+        case 'A':
+            AppendName(out, kDayNames, 7, fields.tm_wday, false);
+            break;
+        case 'b':
+            AppendName(out, kMonthNames, 12, fields.tm_mon, true);
+            break;
+        case 'B':
+            AppendName(out, kMonthNames, 12, fields.tm_mon, false);
+            break;
+        case 'd':
+            AppendNumber(out, fields.tm_mday, 2);
+            break;
+        case 'H':
+            AppendNumber(out, fields.tm_hour, 2);
+            break;
+        case 'I':
+            AppendNumber(out, fields.tm_hour % 12 == 0 ? 12 : fields.tm_hour % 12, 2);
+            break;
+        case 'j':
+            AppendNumber(out, fields.tm_yday + 1LL, 3);
+            break;
+        case 'm':
+            AppendNumber(out, fields.tm_mon + 1LL, 2);
+            break;
+        case 'M':
+            AppendNumber(out, fields.tm_min, 2);
+            break;
+        case 'p':
+            out += fields.tm_hour < 12 ? "AM" : "PM";
+            break;
+        case 'S':
+            AppendNumber(out, fields.tm_sec, 2);
+            break;
+        case 'y':
+            AppendNumber(out, (year % 100 + 100) % 100, 2);
+            break;
+        case 'Y':
+            AppendNumber(out, year, 1);
+            break;
+        case '%':
+            out += '%';
+            break;
         default:
             out += '%';
             out += conversion;

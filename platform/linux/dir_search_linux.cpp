@@ -23,7 +23,7 @@ void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& en
         if (name.find('\\') != std::string::npos) continue;
         if (!WildcardMatch(namePattern, name)) continue;
         detail::FileInfo info;
-        if (!detail::StatAt(dirfd(dir), d->d_name, info)) continue;   // gone since it was listed
+        if (!detail::StatAt(dirfd(dir), d->d_name, info)) continue;  // gone since it was listed
         DirEntry entry;
         entry.Name = name;
         entry.Attributes = detail::AttributesOf(info, name);

@@ -57,7 +57,7 @@ bool StatOne(int dirFd, const char* name, bool follow, FileInfo& info) {
         return true;
     }
     if (errno != ENOSYS && errno != EPERM) return false;
-    struct stat st {};   // a kernel or sandbox without statx
+    struct stat st {};  // a kernel or sandbox without statx
     if (fstatat(dirFd, name, &st, flags) != 0) return false;
     FromStat(st, info);
     return true;
@@ -132,7 +132,7 @@ bool SeekTo(int fd, std::uint64_t offset) {
 
 std::FILE* ReplaceWithNewFile(const std::string& path) {
     const std::string native = NativePath(path);
-    unlink(native.c_str());   // a link goes, its target stays; a failure shows in the exclusive create
+    unlink(native.c_str());  // a link goes, its target stays; a failure shows in the exclusive create
     const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0640);
     if (fd < 0) return nullptr;
     std::FILE* file = fdopen(fd, "wb");
@@ -187,7 +187,7 @@ void InputFile::Close() {
 
 struct OutputFile::Impl {
     int Fd = -1;
-    bool Failed = false;   // a write or a truncation failed since the file was opened
+    bool Failed = false;  // a write or a truncation failed since the file was opened
 
     bool OpenWith(const std::string& path, int flags) {
         if (Fd >= 0) close(Fd);
@@ -267,7 +267,7 @@ bool GetFileStatus(const std::string& path, FileStatus& status) {
     if (path.empty() || !detail::StatAt(AT_FDCWD, detail::NativePath(path).c_str(), info)) return false;
     std::string name = path;
     while (!name.empty() && IsPathSeparator(name.back())) name.pop_back();
-    name.erase(0, name.find_last_of("\\/") + 1);   // npos + 1 is 0
+    name.erase(0, name.find_last_of("\\/") + 1);  // npos + 1 is 0
     status.Attributes = detail::AttributesOf(info, name);
     status.Size = S_ISDIR(info.Mode) ? 0 : info.Size;
     status.LastWriteTime = detail::WallClockTime(info.LastWrite);
@@ -287,7 +287,7 @@ std::string CurrentDirectory(std::size_t maxLength) {
 
 std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
                              const std::string& path, std::size_t bufferSize) {
-    std::string text;   // a missing, unreadable or oversized file reads as empty
+    std::string text;  // a missing, unreadable or oversized file reads as empty
     if (!detail::ReadSmallFile(path, 16u << 20, text)) text.clear();
     return ReadProfileString(text, section, key, defaultValue, bufferSize);
 }

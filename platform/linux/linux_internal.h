@@ -16,8 +16,8 @@ struct FileInfo {
     std::int64_t LastWrite = 0;
     std::int64_t LastAccess = 0;
     std::int64_t Creation = 0;
-    bool HasCreation = false;   // the file system records a birth time
-    bool IsLink = false;        // a symbolic link (the rest describes its target when there is one)
+    bool HasCreation = false;  // the file system records a birth time
+    bool IsLink = false;       // a symbolic link (the rest describes its target when there is one)
 };
 
 // stat of name relative to the directory descriptor dirFd (AT_FDCWD for the

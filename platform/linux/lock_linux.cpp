@@ -43,7 +43,7 @@ LockResult DirectoryLock::TryAcquire(const std::string& lockPath) {
         // not make us create or remove a file elsewhere.
         const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
         int fd = open(path.c_str(), O_RDWR | O_CREAT | flags, 0666);
-        if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | flags);   // another user's lock file
+        if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | flags);  // another user's lock file
         if (fd < 0) return LockResult::Unavailable;
         struct stat st {};
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -60,7 +60,7 @@ LockResult DirectoryLock::TryAcquire(const std::string& lockPath) {
             impl_->Path = path;
             return LockResult::Acquired;
         }
-        close(fd);   // the file was removed meanwhile: lock the new one
+        close(fd);  // the file was removed meanwhile: lock the new one
     }
     return LockResult::Busy;
 }
@@ -78,7 +78,7 @@ void DirectoryLock::Release() {
 
 struct HeldFile::Impl {
     int Fd = -1;
-    std::string Path;   // as given
+    std::string Path;  // as given
 };
 
 HeldFile::HeldFile() : impl_(std::make_unique<Impl>()) {}

@@ -10,7 +10,7 @@ namespace platform {
 
 bool DirectoryLooksWritable(const std::string& directory) {
     const std::string path = directory.empty() ? std::string(".") : detail::NativePath(directory);
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     return access(path.c_str(), W_OK | X_OK) == 0;
 }
@@ -25,7 +25,7 @@ bool DirectoryReadable(const std::string& directory) {
 
 bool FreeBytesAvailable(const std::string& directory, std::uint64_t& bytes) {
     const std::string path = directory.empty() ? std::string(".") : detail::NativePath(directory);
-    struct statvfs vfs{};
+    struct statvfs vfs {};
     if (statvfs(path.c_str(), &vfs) != 0) return false;
     bytes = static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
     return true;

@@ -77,7 +77,8 @@ CalendarTime WallClockTime(std::int64_t utcSeconds) {
         if (other->tm_gmtoff == fields.tm_gmtoff) continue;
         const std::int64_t twin = utcSeconds + (fields.tm_gmtoff - other->tm_gmtoff);
         std::tm twinFields{};
-        if (LocalTime(twin, twinFields) && twinFields.tm_gmtoff == other->tm_gmtoff && SameWallClock(twinFields, fields))
+        if (LocalTime(twin, twinFields) && twinFields.tm_gmtoff == other->tm_gmtoff &&
+            SameWallClock(twinFields, fields))
             return MakeLocalTime(fields);
     }
     return utcSeconds;

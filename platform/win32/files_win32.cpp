@@ -42,7 +42,7 @@ bool IsReparsePoint(HANDLE file) {
 }
 
 std::FILE* ReplaceWithNewFile(const std::string& path) {
-    ::DeleteFileA(path.c_str());   // a link goes, its target stays; a failure shows in the exclusive create
+    ::DeleteFileA(path.c_str());  // a link goes, its target stays; a failure shows in the exclusive create
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
@@ -77,12 +77,12 @@ InputFile::~InputFile() { Close(); }
 
 bool InputFile::Open(const std::string& path, ShareMode share) {
     Close();
-    const DWORD shareMode = share == ShareMode::ReadOnly ? FILE_SHARE_READ
-                                                         : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const DWORD shareMode =
+        share == ShareMode::ReadOnly ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    if (GetFileType(file) != FILE_TYPE_DISK) {   // a device such as CON would block or never end
+    if (GetFileType(file) != FILE_TYPE_DISK) {  // a device such as CON would block or never end
         CloseHandle(file);
         return false;
     }
@@ -103,7 +103,7 @@ void InputFile::Close() {
 
 struct OutputFile::Impl {
     HANDLE File = INVALID_HANDLE_VALUE;
-    bool Failed = false;   // a write or a truncation failed since the file was opened
+    bool Failed = false;  // a write or a truncation failed since the file was opened
 
     // A link (reparse point) under the name is opened as itself and refused,
     // never followed. FILE_SHARE_DELETE lets a HeldFile of the same file stay

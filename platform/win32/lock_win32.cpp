@@ -64,16 +64,16 @@ LockResult DirectoryLock::TryAcquire(const std::string& lockPath) {
     const DWORD attributes = GetFileAttributesA(lockPath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return LockResult::Unavailable;
-    const HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? LockResult::Busy
-                                                                                  : LockResult::Unavailable;
+                                                                                 : LockResult::Unavailable;
     }
     if (detail::IsReparsePoint(file) || GetFileType(file) != FILE_TYPE_DISK) {
-        SetDeleteMark(file, false);   // planted there between the check and the open: it stays
+        SetDeleteMark(file, false);  // planted there between the check and the open: it stays
         CloseHandle(file);
         return LockResult::Unavailable;
     }

@@ -20,8 +20,7 @@ bool RegistryKey::Open(const std::string& keyPath) {
     // name there), but for leading backslashes, which the registry refuses
     // and which are accepted here as a convenience.
     const std::size_t start = std::min(keyPath.find_first_not_of('\\'), keyPath.size());
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str() + start, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str() + start, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     impl_->Key = key;
     return true;
 }

@@ -61,7 +61,7 @@ protected:
         int pipeEnds[2] = {-1, -1};
         if (output == Output::ClosedPipe) {
             if (pipe(pipeEnds) != 0) return -1;
-            close(pipeEnds[0]);   // nobody reads: the first write meets a closed pipe
+            close(pipeEnds[0]);  // nobody reads: the first write meets a closed pipe
         }
         const pid_t child = fork();
         if (child == 0) {
@@ -108,7 +108,7 @@ protected:
         const struct {
             const char* Name;
             int Hour, Minute, Second;
-        } logs[] = {{"a-shift.log", 6, 0, 5},  {"b-warmup.log", 7, 10, 0}, {"c-fault.log", 7, 44, 59},
+        } logs[] = {{"a-shift.log", 6, 0, 5},  {"b-warmup.log", 7, 10, 0},  {"c-fault.log", 7, 44, 59},
                     {"d-stop.log", 7, 46, 30}, {"e-restart.log", 8, 30, 0}, {"f-later.log", 9, 30, 0},
                     {"head3.trc", 7, 44, 59}};
         ScopedEnv tz("TZ", "Europe/Berlin");
@@ -155,7 +155,8 @@ std::vector<std::string> Prefixed(const std::vector<std::string>& lines, const s
 
 TEST_F(BatchSystem, MakesAValidReportAndCleansUp) {
     std::string out, err;
-    ASSERT_EQ(RunCasewright("--batch /d=01.01.2026 /t=07:45:00 /e=E-4711 --description 'Head 3 too hot'", &out, &err), 0)
+    ASSERT_EQ(RunCasewright("--batch /d=01.01.2026 /t=07:45:00 /e=E-4711 --description 'Head 3 too hot'", &out, &err),
+              0)
         << out << err;
     const auto lines = Lines(out);
     ASSERT_GE(lines.size(), 8u) << out;
@@ -181,8 +182,8 @@ TEST_F(BatchSystem, MakesAValidReportAndCleansUp) {
 // standard output at all: the job still finishes, cleans up and exits with
 // its own status.
 TEST_F(BatchSystem, OutputThatNobodyReadsDoesNotStopTheJob) {
-    const std::vector<std::string> args = {"--batch", "/d=01.01.2026", "/t=07:45:00", "/e=E-4711",
-                                           "--description", "Head 3 too hot"};
+    const std::vector<std::string> args = {"--batch",   "/d=01.01.2026", "/t=07:45:00",
+                                           "/e=E-4711", "--description", "Head 3 too hot"};
     for (const Output output : {Output::ClosedPipe, Output::Closed}) {
         SCOPED_TRACE(output == Output::ClosedPipe ? "closed pipe" : "standard output closed");
         std::string err;
@@ -282,7 +283,7 @@ TEST_F(BatchSystem, CheckOfTheSampleSiteNamesTheReportsEntriesAndChangesNothing)
     EXPECT_EQ(RunCasewright("--batch --check /e=E-1 --description x --split /d=01.01.2026 /t=07:45:00", &again, &err),
               1);
     auto withoutLast = [](std::vector<std::string> v) {
-        if (!v.empty()) v.pop_back();   // the free space may have changed meanwhile
+        if (!v.empty()) v.pop_back();  // the free space may have changed meanwhile
         return v;
     };
     EXPECT_EQ(withoutLast(Lines(again)), withoutLast(lines));
@@ -322,7 +323,7 @@ TEST_F(BatchSystem, CheckFindsWhatThisUserCannotReadOrWrite) {
     if (geteuid() == 0 && !HaveCommand("setpriv")) GTEST_SKIP() << "needs setpriv to drop root";
     fs::permissions(site_.Path(), fs::perms::all);
     fs::permissions(site_.Path() / "Reports", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                 fs::perms::others_read | fs::perms::others_exec);
+                                                  fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(site_.Path() / "Machine/Config", fs::perms::owner_all);
     const auto before = Tree(site_.Path());
     std::string out, err;

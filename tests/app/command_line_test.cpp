@@ -33,7 +33,7 @@ TEST_F(CommandLine, DateFlagPresetsRangesAndCarries) {
     const DateCase cases[] = {
         {"/d=15.03.2004", 2004, 3, 15},
         {"-d=15.03.2004", 2004, 3, 15},
-        {"/d=15.07.2004", 2004, 7, 15},   // summer time decided by the local rules
+        {"/d=15.07.2004", 2004, 7, 15},  // summer time decided by the local rules
         {"/d=32.13.1969", 2000, 1, 1},
         {"/d=0.0.2038", 2000, 1, 1},
         {"/d=31.12.2037", 2037, 12, 31},
@@ -41,12 +41,12 @@ TEST_F(CommandLine, DateFlagPresetsRangesAndCarries) {
         {"/d=15.03", 2000, 3, 15},
         {"/d=15", 2000, 1, 15},
         {"/d=", 2000, 1, 1},
-        {"/d=x.03.2004", 2000, 1, 1},     // an unreadable field stops the scan
+        {"/d=x.03.2004", 2000, 1, 1},  // an unreadable field stops the scan
         {"/d=15.x.2004", 2000, 1, 15},
         {"/d=15.03.04", 2000, 3, 15},
         {"/d=31.04.2004", 2004, 5, 1},
         {"/d=29.02.2003", 2003, 3, 1},
-        {"/d= 7. 8. 2010", 2010, 8, 7},   // %d skips leading blanks
+        {"/d= 7. 8. 2010", 2010, 8, 7},  // %d skips leading blanks
         {"/d=+7.-8.2010", 2010, 1, 7},
         {"/d=99999999999999999999.3.2004", 2004, 3, 1},
     };
@@ -60,25 +60,21 @@ TEST_F(CommandLine, DateFlagPresetsRangesAndCarries) {
 
 struct TimeCase {
     const char* Argument;
-    int Day, Hour, Minute, Second;   // on January 2000
+    int Day, Hour, Minute, Second;  // on January 2000
 };
 
 TEST_F(CommandLine, TimeFlagPresetsAndCarries) {
     const TimeCase cases[] = {
-        {"/t=14:05:09", 1, 14, 5, 9},
-        {"/t=9", 1, 9, 0, 0},
-        {"/t=9:30", 1, 9, 30, 0},
-        {"/t=", 1, 0, 0, 0},
-        {"/t=25:00:00", 2, 1, 0, 0},
-        {"/t=0:90:75", 1, 1, 31, 15},
-        {"/t=-1:0:0", 0, 23, 0, 0},       // 31 December 1999
-        {"/t=12.30", 1, 12, 0, 0},        // wrong separator ends the scan
+        {"/t=14:05:09", 1, 14, 5, 9}, {"/t=9", 1, 9, 0, 0},         {"/t=9:30", 1, 9, 30, 0},   {"/t=", 1, 0, 0, 0},
+        {"/t=25:00:00", 2, 1, 0, 0},  {"/t=0:90:75", 1, 1, 31, 15}, {"/t=-1:0:0", 0, 23, 0, 0},  // 31 December 1999
+        {"/t=12.30", 1, 12, 0, 0},  // wrong separator ends the scan
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Argument);
         const CCasewrightApp app = Parse({c.Argument});
         const platform::CalendarTime expected =
-            c.Day == 0 ? testsupport::LocalCalendarTime(1999, 12, 31, c.Hour, c.Minute, c.Second) : testsupport::LocalCalendarTime(2000, 1, c.Day, c.Hour, c.Minute, c.Second);
+            c.Day == 0 ? testsupport::LocalCalendarTime(1999, 12, 31, c.Hour, c.Minute, c.Second)
+                       : testsupport::LocalCalendarTime(2000, 1, c.Day, c.Hour, c.Minute, c.Second);
         EXPECT_EQ(app.InitialTime, expected);
     }
 }
@@ -144,7 +140,7 @@ TEST(BatchOptions, UsageErrors) {
 TEST(BatchOptions, WithoutBatchOnlyTheProgramsOwnWordsAreTaken) {
     struct Case {
         std::vector<std::string> Args;
-        std::vector<std::string> Left;   // for the flag parser, which ignores what means nothing
+        std::vector<std::string> Left;  // for the flag parser, which ignores what means nothing
         bool Help, Version, Check;
     };
     const Case cases[] = {
@@ -184,7 +180,7 @@ TEST(BatchRun, RefusesEmptyErrorCodeAndDescriptionWithTheFormsTexts) {
     EXPECT_EQ(err.str(), "Please enter an Error Code!\n");
     EXPECT_EQ(out.str(), "");
 
-    app.InitialErrorCode = " ";   // blanks count as text
+    app.InitialErrorCode = " ";  // blanks count as text
     options.Description.clear();
     std::ostringstream out2, err2;
     EXPECT_EQ(RunBatch(app, options, out2, err2), 2);

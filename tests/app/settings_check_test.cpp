@@ -33,7 +33,8 @@ struct RegValue {
 };
 
 RegValue Dword(const char* name, std::uint32_t v) {
-    return {name, platform::kRegDword,
+    return {name,
+            platform::kRegDword,
             {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
              static_cast<unsigned char>(v >> 24)}};
 }
@@ -44,7 +45,8 @@ class MachineRegistry {
 public:
     explicit MachineRegistry(const fs::path& storeFile)
 #ifndef _WIN32
-        : store_(storeFile), env_("CASEWRIGHT_REGISTRY", storeFile.string().c_str())
+        : store_(storeFile),
+          env_("CASEWRIGHT_REGISTRY", storeFile.string().c_str())
 #endif
     {
         (void)storeFile;
@@ -57,9 +59,9 @@ public:
 #ifdef _WIN32
         HKEY key = nullptr;
         const std::string path = std::string(kRegistryPath) + "\\SystemIntegration";
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         for (const auto& v : values)
             RegSetValueExA(key, v.Name, 0, v.Type, v.Data.data(), static_cast<DWORD>(v.Data.size()));
         RegCloseKey(key);
@@ -198,18 +200,18 @@ protected:
 TEST_F(SettingsCheck, EveryReasonAndThePlusLinesAreTheReportsEntries) {
     if (!HaveCreationTimes()) GTEST_SKIP() << "the file system records no creation times";
     // Name order is search order.
-    File("Logs/a.log", -3600);      // before the window
-    File("Logs/b.log", 3600);       // after it, nothing selected yet
-    File("Logs/c.log", -60);        // inside
-    File("Logs/d.log", 3600);       // after: replaced by e.log
-    File("Logs/e.log", 7200);       // the trailing file
-    File("Logs/g.log", -1800);      // written exactly when the window opens: before it
-    File("Logs/locked.log", -10);   // inside, but cannot be opened
+    File("Logs/a.log", -3600);     // before the window
+    File("Logs/b.log", 3600);      // after it, nothing selected yet
+    File("Logs/c.log", -60);       // inside
+    File("Logs/d.log", 3600);      // after: replaced by e.log
+    File("Logs/e.log", 7200);      // the trailing file
+    File("Logs/g.log", -1800);     // written exactly when the window opens: before it
+    File("Logs/locked.log", -10);  // inside, but cannot be opened
     // Offsets from the header: 8, too short, negative.
     File("Data/h.bin", 0, std::string("\x08\x00\x00\x00", 4) + "headerpayload");
     File("Data/s.bin", 0, "abc");
     File("Data/n.bin", 0, std::string("\xff\xff\xff\xff", 4) + "whole");
-    File("Data/x.dat", 0, std::string(50, 'x'));    // offset past the end
+    File("Data/x.dat", 0, std::string(50, 'x'));  // offset past the end
     File("Data/y.dat", 0, std::string(300, 'y'));
     File("Data/config.ini", 0, "[x]\r\n");
     fs::create_directories(site_ / "Data/Folder");
@@ -224,8 +226,8 @@ TEST_F(SettingsCheck, EveryReasonAndThePlusLinesAreTheReportsEntries) {
 
 #ifdef _WIN32
     // Held open by another program that shares nothing.
-    HANDLE locked = CreateFileA((site_ / "Logs/locked.log").string().c_str(), GENERIC_READ, 0, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE locked = CreateFileA((site_ / "Logs/locked.log").string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(locked, INVALID_HANDLE_VALUE);
 #else
     // A FIFO is never opened for packing.
@@ -312,14 +314,12 @@ TEST_F(SettingsCheck, EachProblem) {
     Lines lines;
     EXPECT_EQ(Check(&lines), 1);
     const std::string syntax = "has been skipped because of wrong syntax: AddFileXX=";
-    EXPECT_EQ(Starting(lines, "! "),
-              (Lines{"InfoDir2: NoInfo does not exist",
-                     "InfoDir3: plain.txt is not a directory",
-                     "AddDir2: the directory NoLogs does not exist",
-                     "AddDir3: Following entry of \"Report.ini\" " + syntax + "Logs,*.log,30,5",
-                     "AddDir4: Following entry of \"Report.ini\" " + syntax + "It's,*.log,1,1,0",
-                     "AddFile2: Logs/none.log does not exist",
-                     "ReportsDir: NoReports does not exist: the archive cannot be created"}));
+    EXPECT_EQ(Starting(lines, "! "), (Lines{"InfoDir2: NoInfo does not exist", "InfoDir3: plain.txt is not a directory",
+                                            "AddDir2: the directory NoLogs does not exist",
+                                            "AddDir3: Following entry of \"Report.ini\" " + syntax + "Logs,*.log,30,5",
+                                            "AddDir4: Following entry of \"Report.ini\" " + syntax + "It's,*.log,1,1,0",
+                                            "AddFile2: Logs/none.log does not exist",
+                                            "ReportsDir: NoReports does not exist: the archive cannot be created"}));
     EXPECT_EQ(Starting(lines, "- "), (Lines{"Logs/none.log  does not exist"}));
 
     // A reports directory that is a file, then one that cannot be written.
@@ -371,14 +371,14 @@ TEST_F(SettingsCheck, RegistryProblemsNameWhatIncidentInfoShows) {
     Lines lines;
 
     EXPECT_EQ(Check(&lines), 1);
-    EXPECT_EQ(Starting(lines, "! "),
-              (Lines{"registry key " + key +
-                     " cannot be opened: IncidentInfo.txt shows \"Unknown\" for all nine values"}));
+    EXPECT_EQ(
+        Starting(lines, "! "),
+        (Lines{"registry key " + key + " cannot be opened: IncidentInfo.txt shows \"Unknown\" for all nine values"}));
 
-    const std::vector<RegValue> all = {Dword("SerialNumber", 123456), Dword("PrintCounter", 7),
+    const std::vector<RegValue> all = {Dword("SerialNumber", 123456),     Dword("PrintCounter", 7),
                                        Dword("MeterCounter", 0xFFFFFFFF), Dword("WorkingHoursCounter", 7200),
-                                       Dword("OptionWord1", 1), Dword("OptionWord2", 2),
-                                       Dword("OptionWord3", 3), Dword("OptionWord4", 4)};
+                                       Dword("OptionWord1", 1),           Dword("OptionWord2", 2),
+                                       Dword("OptionWord3", 3),           Dword("OptionWord4", 4)};
     registry_.Set(all);
     EXPECT_EQ(Check(&lines), 1);
     EXPECT_EQ(Starting(lines, "! "),
@@ -394,15 +394,18 @@ TEST_F(SettingsCheck, RegistryProblemsNameWhatIncidentInfoShows) {
     // Only one value, and of another type: everything else is not read.
     registry_.Set({{"PrintCounter", platform::kRegSz, {'7', 0}}});
     EXPECT_EQ(Check(&lines), 1);
-    Lines expected = {"registry value PrintCounter is of type REG_SZ, not a 32-bit number: IncidentInfo.txt shows "
-                      "\"Print Counter: Unknown\""};
-    const char* const others[][2] = {{"SerialNumber", "Serial Number"}, {"MeterCounter", "Meter Counter"},
+    Lines expected = {
+        "registry value PrintCounter is of type REG_SZ, not a 32-bit number: IncidentInfo.txt shows "
+        "\"Print Counter: Unknown\""};
+    const char* const others[][2] = {{"SerialNumber", "Serial Number"},        {"MeterCounter", "Meter Counter"},
                                      {"WorkingHoursCounter", "Working Hours"}, {"OptionWord1", "Option Word 1"},
-                                     {"OptionWord2", "Option Word 2"}, {"OptionWord3", "Option Word 3"},
-                                     {"OptionWord4", "Option Word 4"}, {"OptionWord5", "Option Word 5"}};
+                                     {"OptionWord2", "Option Word 2"},         {"OptionWord3", "Option Word 3"},
+                                     {"OptionWord4", "Option Word 4"},         {"OptionWord5", "Option Word 5"}};
     for (const auto& o : others)
-        expected.push_back(std::string("registry value ") + o[0] + " not read: the reading ends at PrintCounter: "
-                           "IncidentInfo.txt shows \"" + o[1] + ": Unknown\"");
+        expected.push_back(std::string("registry value ") + o[0] +
+                           " not read: the reading ends at PrintCounter: "
+                           "IncidentInfo.txt shows \"" +
+                           o[1] + ": Unknown\"");
     EXPECT_EQ(Starting(lines, "! "), expected);
 
     registry_.Set({{"SerialNumber", platform::kRegDword, {1, 2, 3}}});

@@ -54,8 +54,8 @@ TEST(SharedReports, ProgramsInTwoWorkingDirectoriesStartedInTheSameSecond) {
     const fs::path sites[] = {dir / "one", dir / "two"};
     for (const fs::path& site : sites) {
         WriteFile(site / "Logs" / "a.log", std::string(200000, 'a'));
-        WriteFile(site / "Report.ini", "[ReportSettings]\nReportsDir=" + reports.string() +
-                                           "\nAddDir1=Logs,*.log,-1,-1,0\n");
+        WriteFile(site / "Report.ini",
+                  "[ReportSettings]\nReportsDir=" + reports.string() + "\nAddDir1=Logs,*.log,-1,-1,0\n");
     }
     const int rounds = 2;
     for (int round = 0; round < rounds; ++round) {

@@ -8,7 +8,6 @@
 #include <windows.h>
 #endif
 
-
 #include <ctime>
 #include <random>
 
@@ -40,7 +39,10 @@ class FakeFrontEnd : public IReportFrontEnd {
 public:
     void ShowStatus(const std::string& text) override { Calls.push_back("status: " + text); }
     void ShowMessage(const std::string& text, MessageIcon icon) override {
-        Calls.push_back((icon == MessageIcon::Error ? "error: " : icon == MessageIcon::Exclamation ? "warning: " : "message: ") + text);
+        Calls.push_back((icon == MessageIcon::Error         ? "error: "
+                         : icon == MessageIcon::Exclamation ? "warning: "
+                                                            : "message: ") +
+                        text);
     }
     const IncidentData* GetIncidentData() override { return &Incident; }
     std::vector<std::string> Calls;
@@ -67,7 +69,8 @@ protected:
         std::tm day{};
         platform::LocalTime(platform::Now() - 2 * 86400, day);
         Incident = testsupport::LocalCalendarTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, 12, 0, 0);
-        front.Incident.Date = testsupport::LocalCalendarTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, 7, 30, 11);
+        front.Incident.Date =
+            testsupport::LocalCalendarTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, 7, 30, 11);
         front.Incident.Time = testsupport::LocalCalendarTime(2001, 2, 3, 12, 0, 0);
     }
 
@@ -120,9 +123,9 @@ TEST_F(DoubleByteCodePageBuild, AddFileStatusNamesTheWholeName) {
 
 TEST_F(BuildArchiveTest, PacksTextFilesWindowFilesAndAddFilesInOrder) {
     Log("Logs", "a.log", -600);
-    Log("Logs", "b.log", -3600);   // before the window
+    Log("Logs", "b.log", -3600);  // before the window
     Log("Logs", "c.log", 120);
-    Log("Logs", "d.txt", 0);       // other pattern
+    Log("Logs", "d.txt", 0);  // other pattern
     WriteFile(work_ / "extra/config.ini", "[x]\r\n");
     settings.AddDirs = {"Logs, *.log, 30, 5, 0"};
     settings.AddFiles = {"extra/config.ini", "extra/missing.ini"};
@@ -140,18 +143,23 @@ TEST_F(BuildArchiveTest, TimeWindowBoundariesAndTheTrailingFile) {
     // Every file here was created now, long after the incident's window.
     const struct {
         const char* label;
-        const char* window;                                      // before,after
-        std::vector<std::pair<const char*, std::int64_t>> files;   // name, last write relative to the incident
+        const char* window;                                       // before,after
+        std::vector<std::pair<const char*, std::int64_t>> files;  // name, last write relative to the incident
         Names added;
     } cases[] = {
-        {"boundaries", "30,5",
+        {"boundaries",
+         "30,5",
          {{"a.log", -1800}, {"b.log", -1799}, {"c.log", 299}, {"d.log", 300}, {"e.log", 3600}},
          {"b.log", "c.log", "e.log"}},
         {"later file before any selected one", "30,5", {{"a.log", 3600}, {"b.log", 0}}, {"b.log"}},
-        {"trailing file after the selected one", "30,5", {{"a.log", 3600}, {"b.log", 0}, {"c.log", 7200}},
+        {"trailing file after the selected one",
+         "30,5",
+         {{"a.log", 3600}, {"b.log", 0}, {"c.log", 7200}},
          {"b.log", "c.log"}},
         {"no later file at all", "30,5", {{"a.log", -60}, {"b.log", -30}}, {"a.log", "b.log"}},
-        {"selected file after the trailing one", "30,5", {{"a.log", 0}, {"b.log", 3600}, {"c.log", 60}},
+        {"selected file after the trailing one",
+         "30,5",
+         {{"a.log", 0}, {"b.log", 3600}, {"c.log", 60}},
          {"a.log", "c.log", "b.log"}},
         {"nothing selected", "30,5", {{"a.log", -7200}, {"b.log", 7200}}, {}},
         {"no lower bound", "-1,5", {{"a.log", -864000}, {"b.log", 600}}, {"a.log", "b.log"}},
@@ -198,8 +206,8 @@ TEST_F(BuildArchiveTest, LogStillBeingWrittenIsSelectedByItsCreationTime) {
     }
     settings.AddDirs = {"Logs,*.log,30,5,0"};
     EXPECT_FALSE(Build());
-    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt",
-                                                     "Logs/growing.log"}));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()),
+              (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/growing.log"}));
 }
 
 TEST_F(BuildArchiveTest, SubdirectoriesAreStoredEntriesAndDotEntriesAreSkipped) {
@@ -222,8 +230,8 @@ TEST_F(BuildArchiveTest, PlantedNamesNeverReachOutsideTheirDirectory) {
     Log("Logs/Deep", "b.log", 0);
 #ifdef _WIN32
     const std::wstring logs = (work_ / "Logs").wstring() + L"\\";
-    for (const wchar_t* name : {L"\uFF0E\uFF0E\uFF3Csecret.txt", L"Deep\u2215..\u2215..\u2215secret.txt",
-                                L"\uFF0E\uFF0E", L"\uFF0E"}) {
+    for (const wchar_t* name :
+         {L"\uFF0E\uFF0E\uFF3Csecret.txt", L"Deep\u2215..\u2215..\u2215secret.txt", L"\uFF0E\uFF0E", L"\uFF0E"}) {
         const HANDLE file = CreateFileW((logs + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         CloseHandle(file);
@@ -265,7 +273,7 @@ TEST_F(BuildArchiveTest, WrongSyntaxIsReportedAndTheNextValueStillProcessed) {
 
 TEST_F(BuildArchiveTest, BlanksAreRemovedFromTheDirectoryToo) {
     Log("Machine Logs", "a.log", 0);
-    settings.AddDirs = {"Machine Logs,*.log,-1,-1,0"};   // reads MachineLogs
+    settings.AddDirs = {"Machine Logs,*.log,-1,-1,0"};  // reads MachineLogs
     EXPECT_FALSE(Build());
     EXPECT_EQ(front.Calls, Names{kInfo});
 }
@@ -334,11 +342,13 @@ TEST_F(BuildArchiveTest, NamesNeverLeadOutOfTheExtractionFolder) {
     settings.AddFiles = {"../Outside/x.log", (dir / "Outside/x.log").string()};
     EXPECT_FALSE(Build());
     const std::string absolute = Stored(dir / "Outside/x.log");
-    EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt",
-                                                     "Outside/x.log", "Outside/x.log", absolute}));
+    EXPECT_EQ(ArchiveNamesChecked(Archive()),
+              (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Outside/x.log", "Outside/x.log", absolute}));
     fs::create_directories(dir / "extract");
     std::string out;
-    EXPECT_EQ(testsupport::RunHost("unzip -qo " + ShellQuote(Archive()) + " -d " + ShellQuote(dir / "extract"), &out), 0) << out;
+    EXPECT_EQ(testsupport::RunHost("unzip -qo " + ShellQuote(Archive()) + " -d " + ShellQuote(dir / "extract"), &out),
+              0)
+        << out;
     EXPECT_TRUE(fs::exists(dir / "extract/Outside/x.log"));
 }
 

@@ -62,8 +62,8 @@ std::string Noise(std::size_t n, unsigned seed) {
 std::string MixedContent() {
     const std::string noise = Noise(20000, 9);
     std::string s = LogLines(archive::kDeflateBlockSize - 10000, 2);
-    s += noise;   // crosses the first boundary
-    s += noise;   // repeats it from the second block
+    s += noise;  // crosses the first boundary
+    s += noise;  // repeats it from the second block
     s += LogLines(3 * archive::kDeflateBlockSize + 777, 3);
     return s;
 }
@@ -145,8 +145,8 @@ Joined CompressInBlocks(const std::string& data, unsigned threads, bool primed =
 
 TEST(ParallelDeflate, BlocksJoinIntoOneStreamWithTheSameBytesForAnyThreadCount) {
     const std::string data = MixedContent();
-    const std::uint32_t crc =
-        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    const std::uint32_t crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     const Joined one = CompressInBlocks(data, 1);
     bool ended = false;
     EXPECT_TRUE(SameBytes(InflateRaw(one.Stream, ended), data));
@@ -205,7 +205,7 @@ TEST(ParallelDeflate, BlocksInFlightAreBounded) {
         std::vector<DeflateBlock*> taken;
         while (DeflateBlock* b = pool.TryTake()) taken.push_back(b);
         EXPECT_EQ(taken.size(), pool.Capacity());
-        pool.GiveBack(taken.back());   // taken and never submitted
+        pool.GiveBack(taken.back());  // taken and never submitted
         EXPECT_NE(pool.TryTake(), nullptr);
     }
     // At the largest count: blocks of input and output and one deflate state
@@ -229,7 +229,8 @@ protected:
         WriteFile(dir / "src" / "empty.log", "");
         WriteFile(dir / "src" / "noise.bin", Noise(300000, 10));
         WriteFile(dir / "src" / "header.log", std::string("\x10\x00\x00\x00", 4) + LogLines(200000, 11));
-        for (int i = 0; i < 30; ++i) WriteFile(dir / "src" / ("small" + std::to_string(i) + ".log"), LogLines(100 + i * 97, i));
+        for (int i = 0; i < 30; ++i)
+            WriteFile(dir / "src" / ("small" + std::to_string(i) + ".log"), LogLines(100 + i * 97, i));
         fs::create_directories(dir / "src" / "sub");
         sources = {"big.log", "one.log", "two.log", "empty.log", "noise.bin", "header.log", "sub"};
         for (int i = 0; i < 30; ++i) sources.push_back("small" + std::to_string(i) + ".log");
@@ -242,8 +243,7 @@ protected:
         ZipWriter writer;
         writer.SetCompressionThreads(threads);
         writer.Open(zip.string(), spanned, volumeSize);
-        for (const auto& s : sources)
-            writer.QueueFile((dir / "src" / s).string(), 9, s == "header.log" ? -1 : 0);
+        for (const auto& s : sources) writer.QueueFile((dir / "src" / s).string(), 9, s == "header.log" ? -1 : 0);
         EXPECT_EQ(writer.WriteQueued(), sources.size());
         writer.Close();
         std::vector<std::string> files;
@@ -308,7 +308,8 @@ TEST_F(ParallelZipTest, EntryOfManyBlocksAcrossVolumesInflatesAfterJoining) {
     fs::copy_file(volumes.back(), split / "s.zip");
     const fs::path joined = dir / "joined.zip";
     std::string out;
-    ASSERT_EQ(testsupport::RunHost("zip -q -s 0 " + ShellQuote(split / "s.zip") + " --out " + ShellQuote(joined), &out), 0)
+    ASSERT_EQ(testsupport::RunHost("zip -q -s 0 " + ShellQuote(split / "s.zip") + " --out " + ShellQuote(joined), &out),
+              0)
         << out;
     const auto check = CheckArchive(joined);
     ASSERT_TRUE(check.Ok) << check.Log;
@@ -331,7 +332,7 @@ TEST_F(ParallelZipTest, FailureInTheMiddleOfAParallelEntryKeepsEveryCompletedEnt
     for (const char* name : {"one.log", "big.log", "two.log", "small1.log", "small2.log"})
         writer.QueueFile((dir / "src" / name).string(), 9, 0, [&turns, name] { turns.push_back(name); });
     {
-        archivetest::FileSizeLimit limit(before + 80000);   // one.log fits, big.log does not
+        archivetest::FileSizeLimit limit(before + 80000);  // one.log fits, big.log does not
         EXPECT_THROW(writer.WriteQueued(), FileException);
     }
     EXPECT_EQ(turns.front(), "one.log");
@@ -342,8 +343,8 @@ TEST_F(ParallelZipTest, FailureInTheMiddleOfAParallelEntryKeepsEveryCompletedEnt
     const auto check = CheckArchive(zip);
     ASSERT_TRUE(check.Ok) << check.Log;
     const std::string src = Stored(dir / "src") + "/";
-    EXPECT_EQ(ArchiveNames(zip), (std::vector<std::string>{src + "small0.log", src + "noise.bin", src + "one.log",
-                                                          src + "small3.log"}));
+    EXPECT_EQ(ArchiveNames(zip),
+              (std::vector<std::string>{src + "small0.log", src + "noise.bin", src + "one.log", src + "small3.log"}));
     EXPECT_TRUE(SameBytes(ArchiveEntry(zip, src + "one.log"), ReadFile(dir / "src" / "one.log")));
 }
 
@@ -391,7 +392,7 @@ TEST_F(ParallelZipTest, TurnsComeInQueueOrderAndAFailedTurnStopsAtItsEntry) {
             writer.QueueCall([&] { turns.push_back("call"); });
         }
     }
-    EXPECT_EQ(writer.WriteQueued(), 31u);   // the missing file is skipped
+    EXPECT_EQ(writer.WriteQueued(), 31u);  // the missing file is skipped
     ASSERT_EQ(turns.size(), 34u);
     EXPECT_EQ(turns[0], "start");
     EXPECT_EQ(turns[12], "late.log");
@@ -453,7 +454,7 @@ TEST_F(ParallelZipTest, EntryOfManyBlocksThatOutgrowsItsPlainHeaderIsWrittenAgai
             const auto a = ziptest::Inspect(files);
             ASSERT_TRUE(a.Ok) << a.Error;
             ASSERT_EQ(a.Entries.size(), 4u);
-            EXPECT_EQ(a.Entries[1].Local.Extra.size(), 20u);   // written again with ZIP64 sizes
+            EXPECT_EQ(a.Entries[1].Local.Extra.size(), 20u);  // written again with ZIP64 sizes
             EXPECT_EQ(a.Entries[1].RealUncompressed, 300000u);
             std::string all;
             for (const auto& f : files) all += ReadFile(f);

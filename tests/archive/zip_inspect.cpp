@@ -23,7 +23,8 @@ public:
     std::uint64_t U(int n) {
         if (pos_ + n > b_.size()) throw std::runtime_error("read past end");
         std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
+        for (int i = 0; i < n; ++i)
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
         pos_ += n;
         return v;
     }
@@ -137,8 +138,7 @@ Archive Inspect(const std::vector<std::string>& volumePaths) {
             lh.Name = h.Str(ln);
             lh.Extra = h.Str(lm);
             lh.DataStart = h.Pos();
-            const std::uint64_t volumeEnd =
-                r.Disk + 1u < a.VolumeStart.size() ? a.VolumeStart[r.Disk + 1u] : b.size();
+            const std::uint64_t volumeEnd = r.Disk + 1u < a.VolumeStart.size() ? a.VolumeStart[r.Disk + 1u] : b.size();
             if (lh.DataStart > volumeEnd) throw std::runtime_error("local header split across volumes: " + r.Name);
             a.Entries.push_back(r);
         }

@@ -12,7 +12,7 @@ struct LocalHeader {
     std::uint16_t Needed = 0, Flags = 0, Method = 0, Time = 0, Date = 0;
     std::uint32_t Crc = 0, CompressedSize = 0, UncompressedSize = 0;
     std::string Name, Extra;
-    std::uint64_t Start = 0;       // absolute position in the joined volumes
+    std::uint64_t Start = 0;  // absolute position in the joined volumes
     std::uint64_t DataStart = 0;
 };
 
@@ -30,13 +30,13 @@ struct CentralRecord {
 struct Archive {
     bool Ok = false;
     std::string Error;
-    std::vector<std::uint64_t> VolumeStart;   // absolute start of each volume
+    std::vector<std::uint64_t> VolumeStart;  // absolute start of each volume
     std::vector<CentralRecord> Entries;
     std::uint16_t ThisDisk = 0, CdDisk = 0, CountHere = 0, Count = 0;
     std::uint32_t CdSize = 0, CdOffset = 0;
     bool Zip64End = false;
     std::uint64_t RealCount = 0;
-    std::string Bytes;                        // the joined volumes
+    std::string Bytes;  // the joined volumes
 };
 
 // Reads an archive made of the given volume files (one file for a plain archive).

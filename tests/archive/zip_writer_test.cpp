@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -24,13 +23,13 @@
 
 namespace {
 
-using archivetest::SameBytes;
-using archivetest::ShellQuote;
-using archivetest::Stored;
 using archive::FileException;
 using archive::MakeStoredName;
 using archive::ZipException;
 using archive::ZipWriter;
+using archivetest::SameBytes;
+using archivetest::ShellQuote;
+using archivetest::Stored;
 using testsupport::ArchiveEntry;
 using testsupport::ArchiveNames;
 using testsupport::CheckArchive;
@@ -49,8 +48,8 @@ std::string RandomBytes(std::size_t n, unsigned seed = 1) {
 std::string LogText(std::size_t n) {
     std::string s;
     for (int i = 0; s.size() < n; ++i)
-        s += "2024-03-15 14:05:" + std::to_string(i % 60) + " [INFO] axis " + std::to_string(i % 7) +
-             " position " + std::to_string(i * 37 % 1000) + "\r\n";
+        s += "2024-03-15 14:05:" + std::to_string(i % 60) + " [INFO] axis " + std::to_string(i % 7) + " position " +
+             std::to_string(i * 37 % 1000) + "\r\n";
     s.resize(n);
     return s;
 }
@@ -87,7 +86,8 @@ fs::path JoinVolumes(const TempDir& dir, const std::vector<std::string>& volumes
     fs::copy_file(volumes.back(), split / "s.zip", fs::copy_options::overwrite_existing);
     const fs::path joined = dir / "joined.zip";
     std::string out;
-    const int rc = testsupport::RunHost("zip -q -s 0 " + ShellQuote(split / "s.zip") + " --out " + ShellQuote(joined), &out);
+    const int rc =
+        testsupport::RunHost("zip -q -s 0 " + ShellQuote(split / "s.zip") + " --out " + ShellQuote(joined), &out);
     EXPECT_EQ(rc, 0) << out;
     return joined;
 }
@@ -172,12 +172,12 @@ TEST(DosTime, LocalFieldsWithTwoSecondStepsAndYearBounds) {
 TEST_F(ZipWriterTest, FilesFromBefore1970AreStoredWithThe1980Date) {
     const struct {
         const char* name;
-        std::int64_t utc;      // last-write time, seconds since 1970 UTC
-        int month, day;        // of the local date, the same in every zone at noon UTC
+        std::int64_t utc;  // last-write time, seconds since 1970 UTC
+        int month, day;    // of the local date, the same in every zone at noon UTC
     } cases[] = {
-        {"before-1970.log", -17236800, 6, 15},     // 1969-06-15 12:00 UTC
-        {"long-before.log", -946728000, 1, 1},     // 1940-01-01 12:00 UTC
-        {"after-1970.log", 15768000, 7, 2},        // 1970-07-02 12:00 UTC
+        {"before-1970.log", -17236800, 6, 15},  // 1969-06-15 12:00 UTC
+        {"long-before.log", -946728000, 1, 1},  // 1940-01-01 12:00 UTC
+        {"after-1970.log", 15768000, 7, 2},     // 1970-07-02 12:00 UTC
     };
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
@@ -214,13 +214,13 @@ TEST_F(ZipWriterTest, TheEpochWestOfUtcIsStoredWithThe1980Date) {
     zip.Close();
     const auto a = ziptest::Inspect({Zip().string()});
     ASSERT_TRUE(a.Ok) << a.Error;
-    EXPECT_EQ(a.Entries[0].Date, (12 << 5) | 31);   // 1980-12-31
-    EXPECT_EQ(a.Entries[0].Time, 19 << 11);          // 19:00:00
+    EXPECT_EQ(a.Entries[0].Date, (12 << 5) | 31);  // 1980-12-31
+    EXPECT_EQ(a.Entries[0].Time, 19 << 11);        // 19:00:00
 }
 #endif
 
 TEST_F(ZipWriterTest, PlainArchiveHoldsEntriesInOrderWithTheirHeaderFields) {
-    const std::string text = LogText(200000);   // several 65,535-byte blocks
+    const std::string text = LogText(200000);  // several 65,535-byte blocks
     WriteFile(dir / "src/b.log", text);
     WriteFile(dir / "src/empty.txt", "");
     fs::create_directories(dir / "src/Sub");
@@ -243,21 +243,21 @@ TEST_F(ZipWriterTest, PlainArchiveHoldsEntriesInOrderWithTheirHeaderFields) {
     EXPECT_TRUE(zip.AddFile(src + "/empty.txt", 9, 0));
     EXPECT_TRUE(zip.AddFile(src + "/Sub", 9, 0));
     EXPECT_TRUE(zip.AddFile(src + "/a.log", 9, 0));
-    EXPECT_TRUE(zip.AddFile(src + "/a.log", 9, 0));   // no duplicate check
+    EXPECT_TRUE(zip.AddFile(src + "/a.log", 9, 0));  // no duplicate check
     zip.Close();
 
     const auto check = CheckArchive(Zip());
     ASSERT_TRUE(check.Ok) << check.Log;
     const std::string prefix = Stored(src) + "/";
     EXPECT_EQ(ArchiveNames(Zip()), (std::vector<std::string>{prefix + "b.log", prefix + "empty.txt", prefix + "Sub/",
-                                                              prefix + "a.log", prefix + "a.log"}));
+                                                             prefix + "a.log", prefix + "a.log"}));
     EXPECT_TRUE(SameBytes(ArchiveEntry(Zip(), prefix + "b.log"), text));
 
     const auto a = ziptest::Inspect({Zip().string()});
     ASSERT_TRUE(a.Ok) << a.Error;
     ASSERT_EQ(a.Entries.size(), 5u);
     for (const auto& e : a.Entries) {
-        EXPECT_EQ(e.MadeBy, 20) << e.Name;   // 2.0, host MS-DOS
+        EXPECT_EQ(e.MadeBy, 20) << e.Name;  // 2.0, host MS-DOS
         EXPECT_EQ(e.Needed, 20);
         EXPECT_EQ(e.Flags, 2);
         EXPECT_EQ(e.Internal, 0);
@@ -287,7 +287,7 @@ TEST_F(ZipWriterTest, PlainArchiveHoldsEntriesInOrderWithTheirHeaderFields) {
     EXPECT_EQ(a.Entries[0].Date, (41 << 9) | (6 << 5) | 15);
     EXPECT_EQ(a.Entries[0].Time, (13 << 11) | (45 << 5) | 15);
     EXPECT_EQ(a.Entries[1].UncompressedSize, 0u);
-    EXPECT_EQ(a.Entries[2].Method, 0);   // directory: stored, no data
+    EXPECT_EQ(a.Entries[2].Method, 0);  // directory: stored, no data
     EXPECT_EQ(a.Entries[2].CompressedSize, 0u);
     EXPECT_EQ(a.Entries[2].External & platform::kAttrDirectory, platform::kAttrDirectory);
     EXPECT_EQ(a.Count, 5);
@@ -353,16 +353,16 @@ TEST_F(ZipWriterTest, SourcesThatCannotBeAddedGiveFalseAndNothingElse) {
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
 #endif
     ZipWriter zip;
-    EXPECT_FALSE(zip.AddFile((dir / "ok.txt").string(), 9, 0));   // not open
+    EXPECT_FALSE(zip.AddFile((dir / "ok.txt").string(), 9, 0));  // not open
     zip.Open(Zip().string(), false, 0);
     EXPECT_FALSE(zip.AddFile((dir / "missing.txt").string(), 9, 0));
-    EXPECT_FALSE(zip.AddFile("..", 9, 0));   // nothing left of the name
-    EXPECT_FALSE(zip.AddFile((dir / "pipe").string(), 9, 0));   // a pipe would block; missing on Windows
+    EXPECT_FALSE(zip.AddFile("..", 9, 0));                     // nothing left of the name
+    EXPECT_FALSE(zip.AddFile((dir / "pipe").string(), 9, 0));  // a pipe would block; missing on Windows
     EXPECT_TRUE(zip.AddFile((dir / "ok.txt").string(), 9, 0));
     zip.Close();
     EXPECT_EQ(ArchiveNames(Zip()).size(), 1u);
-    EXPECT_FALSE(zip.AddFile((dir / "ok.txt").string(), 9, 0));   // closed
-    zip.Close();                                             // closing twice does nothing
+    EXPECT_FALSE(zip.AddFile((dir / "ok.txt").string(), 9, 0));  // closed
+    zip.Close();                                                 // closing twice does nothing
     EXPECT_TRUE(CheckArchive(Zip()).Ok);
 }
 
@@ -401,12 +401,12 @@ TEST_F(ZipWriterTest, OpenThrowsWhenTheArchiveCannotBeCreated) {
     EXPECT_THROW(zip.Open("", false, 0), FileException);
     EXPECT_TRUE(fs::is_empty(dir.Path()));
     EXPECT_FALSE(zip.IsOpen());
-    zip.Close();   // never opened: nothing happens
+    zip.Close();  // never opened: nothing happens
 }
 
 TEST_F(ZipWriterTest, StartOffsetSelectsTheContent) {
     const std::string body = "0123456789abcdefghij";
-    std::string withHeader = std::string("\x06\x00\x00\x00", 4) + "xyZZZZZZ";   // content from byte 6
+    std::string withHeader = std::string("\x06\x00\x00\x00", 4) + "xyZZZZZZ";  // content from byte 6
     const struct {
         const char* label;
         std::string content;
@@ -436,7 +436,8 @@ TEST_F(ZipWriterTest, StartOffsetSelectsTheContent) {
     ASSERT_TRUE(check.Ok) << check.Log;
     const std::string prefix = Stored(dir.Path()) + "/f";
     i = 0;
-    for (const auto& c : cases) EXPECT_EQ(archivetest::Unzipped(Zip(), prefix + std::to_string(i++)), c.expected) << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(archivetest::Unzipped(Zip(), prefix + std::to_string(i++)), c.expected) << c.label;
 }
 
 TEST_F(ZipWriterTest, NegativeOffsetInTheFileKeepsTheWholeFile) {
@@ -467,7 +468,7 @@ TEST_F(ZipWriterTest, FailedWriteRollsTheEntryBackAndTheArchiveStaysValid) {
         archivetest::FileSizeLimit limit(100000);
         ASSERT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));
         EXPECT_THROW(zip.AddFile((dir / "big.bin").string(), 9, 0), FileException);
-        EXPECT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));   // goes on after the rolled-back entry
+        EXPECT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));  // goes on after the rolled-back entry
         zip.Close();
     }
     const auto check = CheckArchive(Zip());
@@ -503,7 +504,7 @@ TEST_F(ZipWriterTest, MoreThan65535Entries) {
     EXPECT_EQ(zip.NotStoredCount(), 0u);
     const auto a = ziptest::Inspect({Zip().string()});
     ASSERT_TRUE(a.Ok) << a.Error;
-    EXPECT_TRUE(a.Zip64End);   // 0xFFFF in the end record means "see the ZIP64 record"
+    EXPECT_TRUE(a.Zip64End);  // 0xFFFF in the end record means "see the ZIP64 record"
     EXPECT_EQ(a.RealCount, 70000u);
     // Testing every entry with all four readers takes long; list with Python,
     // test with the others.
@@ -511,7 +512,8 @@ TEST_F(ZipWriterTest, MoreThan65535Entries) {
     for (const char* tool : {"unzip -tqq", "7z t -bd", "bsdtar -tf"}) {
         std::string out;
         EXPECT_EQ(testsupport::RunHost(std::string(tool) + " " + ShellQuote(Zip()) + " >/dev/null", &out), 0)
-            << tool << "\n" << out;
+            << tool << "\n"
+            << out;
     }
 }
 
@@ -523,7 +525,7 @@ TEST_F(ZipWriterTest, SourcesThatCannotBeStoredAreCounted) {
     zip.Open(Zip().string(), false, 0);
     EXPECT_FALSE(zip.AddFile(".", 9, 0));
     EXPECT_FALSE(zip.AddFile("..", 9, 0));
-    EXPECT_FALSE(zip.AddFile((dir / "missing.txt").string(), 9, 0));   // nothing there: not counted
+    EXPECT_FALSE(zip.AddFile((dir / "missing.txt").string(), 9, 0));  // nothing there: not counted
     EXPECT_TRUE(zip.AddFile((dir / "ok.txt").string(), 9, 0));
     zip.Close();
     EXPECT_EQ(zip.NotStoredCount(), 2u);
@@ -556,8 +558,8 @@ TEST_F(ZipWriterTest, NeverReplacesAnExistingFile) {
     struct Case {
         const char* Label;
         bool Spanned;
-        const char* Planted;   // file name in dir
-        bool Link;             // planted as a link to dir/target
+        const char* Planted;  // file name in dir
+        bool Link;            // planted as a link to dir/target
     } cases[] = {
         {"working name of a plain archive", false, "out.zip.part", false},
         {"final name of a plain archive", false, "out.zip", false},
@@ -631,9 +633,9 @@ TEST_F(ZipWriterTest, ArchiveAndVolumesAreReadableByOwnerAndGroupOnly) {
 // ZIP64, reached with small files through lowered limits.
 
 TEST_F(ZipWriterTest, Zip64FieldsWhereSizesAndOffsetsNeedThem) {
-    const std::string grows = RandomBytes(5000, 2);      // below the reserve size: plain header, then retried
-    const std::string large = LogText(300000);           // from the reserve size: ZIP64 local header
-    const std::string small = "tiny";                    // offset past the limit
+    const std::string grows = RandomBytes(5000, 2);  // below the reserve size: plain header, then retried
+    const std::string large = LogText(300000);       // from the reserve size: ZIP64 local header
+    const std::string small = "tiny";                // offset past the limit
     WriteFile(dir / "grows.bin", grows);
     WriteFile(dir / "large.log", large);
     WriteFile(dir / "small.txt", small);
@@ -658,7 +660,7 @@ TEST_F(ZipWriterTest, Zip64FieldsWhereSizesAndOffsetsNeedThem) {
             EXPECT_EQ(a.Entries[i].Needed, 45) << i;
             EXPECT_EQ(a.Entries[i].Local.Needed, 45) << i;
         }
-        EXPECT_EQ(a.Entries[0].Local.Extra.size(), 20u);   // retried with room for ZIP64 sizes
+        EXPECT_EQ(a.Entries[0].Local.Extra.size(), 20u);  // retried with room for ZIP64 sizes
         EXPECT_EQ(a.Entries[1].Local.Extra.size(), 20u);
         if (!spanned) {
             // Offsets in volumes stay small; in the plain archive they pass the limit.
@@ -717,7 +719,7 @@ TEST_F(ZipWriterTest, SpannedArchiveIsWrittenAsVolumes) {
     ASSERT_EQ(volumes.size(), 3u);
     EXPECT_EQ(fs::path(volumes[0]).filename(), "out.000");
     EXPECT_EQ(fs::path(volumes[1]).filename(), "out.001");
-    EXPECT_FALSE(fs::exists(dir / "out.002"));   // the last volume became out.zip
+    EXPECT_FALSE(fs::exists(dir / "out.002"));  // the last volume became out.zip
     EXPECT_EQ(ziptest::U32At(ReadFile(volumes[0]), 0), 0x08074b50u);
     for (const auto& v : volumes) EXPECT_LE(fs::file_size(v), 1440000u) << v;
     EXPECT_EQ(fs::file_size(volumes[0]), 1440000u);
@@ -738,7 +740,7 @@ TEST_F(ZipWriterTest, SpannedArchiveIsWrittenAsVolumes) {
         EXPECT_EQ(ziptest::U32At(a.Bytes, d + 12), e.UncompressedSize);
     }
     EXPECT_EQ(a.Entries[0].Disk, 0);
-    EXPECT_EQ(a.Entries[0].Offset, 4u);   // after the spanning signature
+    EXPECT_EQ(a.Entries[0].Offset, 4u);  // after the spanning signature
     EXPECT_EQ(a.Entries[2].Disk, 2);
 
     const fs::path joined = JoinVolumes(dir, volumes);
@@ -762,7 +764,7 @@ TEST_F(ZipWriterTest, HeadersAreNeverSplitAcrossVolumes) {
     const auto volumes = VolumeFiles(Zip());
     EXPECT_GT(volumes.size(), 5u);
     for (const auto& v : volumes) EXPECT_LE(fs::file_size(v), 1000u);
-    const auto a = ziptest::Inspect(volumes);   // fails on a split local header
+    const auto a = ziptest::Inspect(volumes);  // fails on a split local header
     ASSERT_TRUE(a.Ok) << a.Error;
     for (const auto& e : a.Entries) {
         // Each data descriptor lies within one volume.
@@ -789,7 +791,7 @@ TEST_F(ZipWriterTest, SpannedArchiveThatFitsOneVolumeBecomesAnOrdinaryArchive) {
     zip.Close();
     EXPECT_FALSE(fs::exists(dir / "out.000"));
     const std::string bytes = ReadFile(Zip());
-    EXPECT_EQ(ziptest::U32At(bytes, 0), 0x04034b50u);   // no spanning signature
+    EXPECT_EQ(ziptest::U32At(bytes, 0), 0x04034b50u);  // no spanning signature
     const auto a = ziptest::Inspect({Zip().string()});
     ASSERT_TRUE(a.Ok) << a.Error;
     ASSERT_EQ(a.Entries.size(), 3u);

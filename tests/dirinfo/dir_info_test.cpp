@@ -24,7 +24,7 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 const std::string kSep(1, platform::kPathSeparator);
-constexpr std::int64_t kMay14th2004At1307 = 1084540020;   // 2004-05-14 13:07:00 UTC
+constexpr std::int64_t kMay14th2004At1307 = 1084540020;  // 2004-05-14 13:07:00 UTC
 
 void PinTimeZoneToUtc() {
 #ifdef _WIN32
@@ -112,9 +112,9 @@ TEST_F(DirInfoTest, TimeIsLocalTime) {
     MakeFile("a.txt", "x");
     SetLastWriteTime(Dir / "a.txt", kMay14th2004At1307 + 59);
     MakeFile("b.txt", "x");
-    SetLastWriteTime(Dir / "b.txt", 946684800 - 60);   // 1999-12-31 23:59 UTC
+    SetLastWriteTime(Dir / "b.txt", 946684800 - 60);  // 1999-12-31 23:59 UTC
 #ifndef _WIN32
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);   // summer time in May: +2 h
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);  // summer time in May: +2 h
     tzset();
 #endif
     const auto lines = List({Dir.Str()});
@@ -144,8 +144,8 @@ TEST_F(DirInfoTest, SortedByFullPathAsBytes) {
 }
 
 TEST_F(DirInfoTest, LongNamesAreCutToThirtyBytes) {
-    const std::string longName = "abcdefghijklmnopqrstuvwxyz0123456789.txt";   // 40 bytes
-    const std::string exactName = "exactly-thirty-bytes-long.name";             // 30 bytes
+    const std::string longName = "abcdefghijklmnopqrstuvwxyz0123456789.txt";  // 40 bytes
+    const std::string exactName = "exactly-thirty-bytes-long.name";           // 30 bytes
     ASSERT_EQ(exactName.size(), 30u);
     MakeFile(longName, "x");
     MakeFile(exactName, "x");
@@ -168,7 +168,7 @@ TEST_F(DirInfoTest, SizesOfAnyWidthAreWrittenInFull) {
         {"a1.dat", 123456789, "123456789"},
         {"a2.dat", 1000000000, "1000000000"},
         {"a3.dat", 4294967295ull, "4294967295"},
-        {"a4.dat", 5000000000ull, "5000000000"},   // low 32 bits: 705032704
+        {"a4.dat", 5000000000ull, "5000000000"},  // low 32 bits: 705032704
     };
     for (const auto& c : cases) {
         MakeFile(c.Name);
@@ -191,10 +191,10 @@ TEST_F(DirInfoTest, SizesOfAnyWidthAreWrittenInFull) {
 }
 
 TEST_F(DirInfoTest, CrcSetByExtensionInAnyCase) {
-    const std::vector<std::string> withCrc = {"a.exe", "b.Exe", "c.EXE", "d.dll", "e.hex", "f.gcc",
-                                              "g.bin", "h.sql", "i.SqL", ".exe"};
-    const std::vector<std::string> withoutCrc = {"readme", "archive.exe.bak", "x.exe2", "x.ex", "exe", "x.txt",
-                                                 "exe.d" + kSep + "inside"};
+    const std::vector<std::string> withCrc = {"a.exe", "b.Exe", "c.EXE", "d.dll", "e.hex",
+                                              "f.gcc", "g.bin", "h.sql", "i.SqL", ".exe"};
+    const std::vector<std::string> withoutCrc = {"readme", "archive.exe.bak",        "x.exe2", "x.ex", "exe",
+                                                 "x.txt",  "exe.d" + kSep + "inside"};
     for (const auto& name : withCrc) MakeFile(name, "abc");
     for (const auto& name : withoutCrc) MakeFile(name, "abc");
     const auto lines = List({Dir.Str()});
@@ -287,7 +287,8 @@ TEST_F(DirInfoTest, ControlCharactersInNamesKeepOneLinePerFile) {
     SetLastWriteTime(Dir / name, kMay14th2004At1307);
     const auto lines = List({Dir.Str()});
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], Line("line?break??name.exe", "352441C2", "05/14/04 13:07 ", "3", Root + "line?break??name.exe"));
+    EXPECT_EQ(lines[0],
+              Line("line?break??name.exe", "352441C2", "05/14/04 13:07 ", "3", Root + "line?break??name.exe"));
 }
 
 TEST_F(DirInfoTest, ManyFilesOneLineEach) {
@@ -321,7 +322,7 @@ TEST_F(DirInfoTest, ExistingFileIsReplaced) {
 
 TEST_F(DirInfoTest, FormatDirInfoLineOfARecord) {
     dirinfo::FileRecord record;
-    record.Path = Root + "gone.exe";   // does not exist: CRC 0
+    record.Path = Root + "gone.exe";  // does not exist: CRC 0
     record.Size = 12345678901ull;
     record.LastWriteTime = kMay14th2004At1307;
     EXPECT_EQ(dirinfo::FormatDirInfoLine(record),

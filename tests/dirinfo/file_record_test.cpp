@@ -47,14 +47,22 @@ int NaiveAddSorted(std::vector<FileRecord>& records, const FileRecord& record, i
     std::size_t place = keyOrder ? 0 : records.size();
     for (; place < records.size(); ++place) {
         const FileRecord& r = records[place];
-        const int byPath = std::memcmp(r.Path.c_str(), record.Path.c_str(),
-                                       std::min(r.Path.size(), record.Path.size()) + 1);
+        const int byPath =
+            std::memcmp(r.Path.c_str(), record.Path.c_str(), std::min(r.Path.size(), record.Path.size()) + 1);
         bool meets = false;
         switch (order) {
-        case dirinfo::SortSizeAscending: meets = r.Size >= record.Size; break;
-        case dirinfo::SortSizeDescending: meets = r.Size <= record.Size; break;
-        case dirinfo::SortNameAscending: meets = byPath >= 0; break;
-        case dirinfo::SortNameDescending: meets = byPath <= 0; break;
+        case dirinfo::SortSizeAscending:
+            meets = r.Size >= record.Size;
+            break;
+        case dirinfo::SortSizeDescending:
+            meets = r.Size <= record.Size;
+            break;
+        case dirinfo::SortNameAscending:
+            meets = byPath >= 0;
+            break;
+        case dirinfo::SortNameDescending:
+            meets = byPath <= 0;
+            break;
         }
         if (meets) break;
     }
@@ -197,13 +205,14 @@ TEST(FileRecordListTest, SizesCompareAsFull64BitValues) {
 
 TEST(FileRecordListTest, PathsCompareAsUnsignedBytes) {
     const std::vector<std::string> added = {"C:\\D\\a\\x.txt", "C:\\D\\a.txt", "C:\\D\\\xc3\xa4.txt",
-                                            "C:\\D\\B.txt", "/d/a/x.txt", "/d/a.txt", "/d/a0.txt"};
+                                            "C:\\D\\B.txt",    "/d/a/x.txt",   "/d/a.txt",
+                                            "/d/a0.txt"};
     FileRecordList ascending, descending;
     for (const auto& path : added) {
         ascending.AddSorted(MakeRecord(path), dirinfo::SortNameAscending);
         descending.AddSorted(MakeRecord(path), dirinfo::SortNameDescending);
     }
-    const std::vector<std::string> expected = {"/d/a.txt", "/d/a/x.txt", "/d/a0.txt", "C:\\D\\B.txt",
+    const std::vector<std::string> expected = {"/d/a.txt",     "/d/a/x.txt",      "/d/a0.txt",          "C:\\D\\B.txt",
                                                "C:\\D\\a.txt", "C:\\D\\a\\x.txt", "C:\\D\\\xc3\xa4.txt"};
     EXPECT_EQ(Paths(ascending), expected);
     EXPECT_EQ(Paths(descending), std::vector<std::string>(expected.rbegin(), expected.rend()));
@@ -251,9 +260,9 @@ TEST(FileRecordListTest, MixedOrdersPlaceAsTheWalkFromTheFront) {
     int order = dirinfo::SortSizeAscending;
     for (int i = 0; i < 600; ++i) {
         if (next(40) == 0) order = orders[next(5)];
-        const FileRecord record = MakeRecord(std::string(1, static_cast<char>('a' + next(6))) +
-                                                 std::string(1, static_cast<char>(0x7c + next(8))),
-                                             next(6));
+        const FileRecord record = MakeRecord(
+            std::string(1, static_cast<char>('a' + next(6))) + std::string(1, static_cast<char>(0x7c + next(8))),
+            next(6));
         if (next(25) == 0) {
             list.Add(record);
             reference.push_back(record);
@@ -410,10 +419,16 @@ TEST_F(ScanTest, LinkedDirectoriesAreListedButNotEntered) {
     if (ec) GTEST_SKIP() << "cannot create a file link here: " << ec.message();
     FileRecordList list;
     EXPECT_EQ(dirinfo::ScanDirectory(list, Root, "*.*", true, dirinfo::SortNameAscending, true), 10);
-    std::vector<std::string> expected = {Root + "a.txt", Root + "b.txt", Root + "sub",
-                                         Root + "sub" + kSep + "alias.txt", Root + "sub" + kSep + "c.log",
-                                         Root + "sub" + kSep + "deeper", Root + "sub" + kSep + "deeper" + kSep + "d.txt",
-                                         Root + "sub" + kSep + "loop", Root + "x.log", Root + "x.log" + kSep + "y.log"};
+    std::vector<std::string> expected = {Root + "a.txt",
+                                         Root + "b.txt",
+                                         Root + "sub",
+                                         Root + "sub" + kSep + "alias.txt",
+                                         Root + "sub" + kSep + "c.log",
+                                         Root + "sub" + kSep + "deeper",
+                                         Root + "sub" + kSep + "deeper" + kSep + "d.txt",
+                                         Root + "sub" + kSep + "loop",
+                                         Root + "x.log",
+                                         Root + "x.log" + kSep + "y.log"};
     EXPECT_EQ(Paths(list), expected);
     EXPECT_EQ(list[3].Size, 1u) << "a linked file counts with its target";
     EXPECT_TRUE(list[7].Attributes & platform::kAttrReparsePoint);

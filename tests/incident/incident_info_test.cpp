@@ -61,8 +61,7 @@ std::vector<std::string> Lines(const std::string& content) {
     return lines;
 }
 
-std::array<std::string, incident::kMachineValueCount> Texts(
-    std::initializer_list<std::pair<int, const char*>> known) {
+std::array<std::string, incident::kMachineValueCount> Texts(std::initializer_list<std::pair<int, const char*>> known) {
     std::array<std::string, incident::kMachineValueCount> texts;
     texts.fill("Unknown");
     for (const auto& [index, text] : known) texts[index] = text;
@@ -98,15 +97,16 @@ protected:
 
 TEST_F(IncidentInfoTest, WholeFileWithMachineValues) {
     SKIP_WITHOUT_STORE();
-    WriteStore(Store("\"SerialNumber\"=dword:0001e240\r\n"
-                     "\"PrintCounter\"=dword:00003039\r\n"
-                     "\"MeterCounter\"=dword:000004d2\r\n"
-                     "\"WorkingHoursCounter\"=dword:00001c20\r\n"
-                     "\"OptionWord1\"=dword:00000001\r\n"
-                     "\"OptionWord2\"=dword:00000002\r\n"
-                     "\"OptionWord3\"=dword:00000003\r\n"
-                     "\"OptionWord4\"=dword:00000004\r\n"
-                     "\"OptionWord5\"=hex(5):00,00,01,00\r\n"));
+    WriteStore(
+        Store("\"SerialNumber\"=dword:0001e240\r\n"
+              "\"PrintCounter\"=dword:00003039\r\n"
+              "\"MeterCounter\"=dword:000004d2\r\n"
+              "\"WorkingHoursCounter\"=dword:00001c20\r\n"
+              "\"OptionWord1\"=dword:00000001\r\n"
+              "\"OptionWord2\"=dword:00000002\r\n"
+              "\"OptionWord3\"=dword:00000003\r\n"
+              "\"OptionWord4\"=dword:00000004\r\n"
+              "\"OptionWord5\"=hex(5):00,00,01,00\r\n"));
     const std::string expected =
         "--------------------\r\n"
         "KOVA Incident Report\r\n"
@@ -117,9 +117,7 @@ TEST_F(IncidentInfoTest, WholeFileWithMachineValues) {
         "Time:       14:05:09\r\n"
         "Error Code: E-4711\r\n"
         "File Name:  IncidentReport_1503_140509.zip\r\n" +
-        kRule + "\r\n" +
-        "\r\n" +
-        kRule + "\r\n" +
+        kRule + "\r\n" + "\r\n" + kRule + "\r\n" +
         "Serial Number: 123456\r\n"
         "Print Counter: 12345\r\n"
         "Meter Counter: 1234\r\n"
@@ -129,9 +127,7 @@ TEST_F(IncidentInfoTest, WholeFileWithMachineValues) {
         "Option Word 3: 3\r\n"
         "Option Word 4: 4\r\n"
         "Option Word 5: 256\r\n" +
-        kRule + "\r\n" +
-        "\r\n" +
-        kRule + "\r\n" +
+        kRule + "\r\n" + "\r\n" + kRule + "\r\n" +
         "Description:\r\n"
         "\r\n"
         "Paper jam in unit 2\r\n" +
@@ -160,8 +156,8 @@ TEST_F(IncidentInfoTest, DateAndTimeShowLocalTime) {
 #endif
     // 23:30 UTC is already the next day in Central Europe; July is summer time.
     ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    incident_.Date = 1079393400;   // 15 March 2004, 23:30 UTC
-    incident_.Time = 962452800;    // 1 July 2000, 12:00 UTC
+    incident_.Date = 1079393400;  // 15 March 2004, 23:30 UTC
+    incident_.Time = 962452800;   // 1 July 2000, 12:00 UTC
     const std::vector<std::string> lines = Lines(Write(""));
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines[5], "Date:       Tuesday, March 16, 2004");
@@ -193,7 +189,9 @@ TEST_F(IncidentInfoTest, DescriptionLineBreaksBecomeOneCrLfEach) {
 
 TEST_F(IncidentInfoTest, TextsAreWrittenAsTheyCome) {
     incident_.ErrorCode = "E=\xC4\xD6%d%s";
-    incident_.Description = "100% \xFC" "berhitzt\t(\"hot\")";
+    incident_.Description =
+        "100% \xFC"
+        "berhitzt\t(\"hot\")";
     const std::vector<std::string> lines = Lines(Write(""));
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines[7], "Error Code: E=\xC4\xD6%d%s");
@@ -221,8 +219,9 @@ TEST_F(IncidentInfoTest, FileThatCannotBeCreatedIsPassedOver) {
 
 TEST_F(IncidentInfoTest, MalformedStoreGivesUnknownAndTheRestOfTheFile) {
     SKIP_WITHOUT_STORE();
-    WriteStore("this is not a registry file\r\n[HKEY_CURRENT_USER\\Software\\Kova\\SystemIntegration\r\n"
-               "\"SerialNumber\"=dword:0000000a\r\n");
+    WriteStore(
+        "this is not a registry file\r\n[HKEY_CURRENT_USER\\Software\\Kova\\SystemIntegration\r\n"
+        "\"SerialNumber\"=dword:0000000a\r\n");
     const std::vector<std::string> lines = Lines(Write());
     ASSERT_EQ(lines.size(), 28u);
     EXPECT_EQ(lines[1], "KOVA Incident Report");
@@ -245,7 +244,7 @@ TEST_F(IncidentInfoTest, MalformedStoreGivesUnknownAndTheRestOfTheFile) {
 // ---------------------------------------------------------------------------
 struct ValueCase {
     const char* Name;
-    std::optional<std::string> StoreText;   // no store file at all when empty
+    std::optional<std::string> StoreText;  // no store file at all when empty
     std::array<std::string, incident::kMachineValueCount> Expected;
     MachineReadEnd End;
 };
@@ -275,10 +274,10 @@ using I = incident::MachineValueIndex;
 INSTANTIATE_TEST_SUITE_P(
     Store, MachineValueCaseTest,
     ::testing::Values(
-        ValueCase{"KeyMissing",
-                  Store("\"SerialNumber\"=dword:0000000a\r\n",
-                        "[HKEY_CURRENT_USER\\Software\\Other\\SystemIntegration]"),
-                  Texts({}), MachineReadEnd::KeyNotOpened},
+        ValueCase{
+            "KeyMissing",
+            Store("\"SerialNumber\"=dword:0000000a\r\n", "[HKEY_CURRENT_USER\\Software\\Other\\SystemIntegration]"),
+            Texts({}), MachineReadEnd::KeyNotOpened},
         ValueCase{"ValuesOnlyInTheParentKey",
                   Store("\"SerialNumber\"=dword:0000000a\r\n", "[HKEY_CURRENT_USER\\Software\\Kova]"), Texts({}),
                   MachineReadEnd::KeyNotOpened},
@@ -286,8 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"MalformedStore", std::string("garbage\r\n\"SerialNumber\"=dword:0000000a\r\n"), Texts({}),
                   MachineReadEnd::KeyNotOpened},
         ValueCase{"EmptyKey", Store(""), Texts({}), MachineReadEnd::Complete},
-        ValueCase{"OnlySerialAndPrint",
-                  Store("\"SerialNumber\"=dword:0000000a\r\n\"PrintCounter\"=dword:00003039\r\n"),
+        ValueCase{"OnlySerialAndPrint", Store("\"SerialNumber\"=dword:0000000a\r\n\"PrintCounter\"=dword:00003039\r\n"),
                   Texts({{I::kSerialNumber, "10"}, {I::kPrintCounter, "12345"}}), MachineReadEnd::Complete},
         ValueCase{"WorkingHours7199", Store("\"WorkingHoursCounter\"=dword:00001c1f\r\n"),
                   Texts({{I::kWorkingHoursCounter, "1"}}), MachineReadEnd::Complete},

@@ -47,10 +47,10 @@ public:
         return true;
     }
 
-    RegResult EnumValue(std::uint32_t index, std::size_t nameCapacity, std::size_t dataCapacity,
-                        std::string& name, std::uint32_t& type, std::vector<unsigned char>& data) {
+    RegResult EnumValue(std::uint32_t index, std::size_t nameCapacity, std::size_t dataCapacity, std::string& name,
+                        std::uint32_t& type, std::vector<unsigned char>& data) {
         Calls.push_back({index, nameCapacity, dataCapacity});
-        if (Calls.size() > 1000) return RegResult::Error;   // a runaway loop
+        if (Calls.size() > 1000) return RegResult::Error;  // a runaway loop
         if (int(index) == ErrorAtIndex) return RegResult::Error;
         if (index >= Values.size()) return RegResult::NoMoreItems;
         const FakeValue& v = Values[index];
@@ -146,7 +146,8 @@ TEST(MachineValueEnumeration, KeyThatCannotBeQueriedIsAFailure) {
 
 TEST(MachineValueEnumeration, LongerDwordIsAFailure) {
     FakeKey key;
-    key.Values = {{"SerialNumber", platform::kRegDword, {1, 0, 0, 0, 0}}, {"PrintCounter", platform::kRegDword, kSeven}};
+    key.Values = {{"SerialNumber", platform::kRegDword, {1, 0, 0, 0, 0}},
+                  {"PrintCounter", platform::kRegDword, kSeven}};
     key.Reports = {{2, 12, 5}};
     MachineValues values = Fresh();
     EXPECT_EQ(incident::detail::EnumerateMachineValues(key, values), MachineReadEnd::WrongSize);

@@ -73,7 +73,8 @@ TEST_F(Settings, MissingFileGivesTheDefaults) {
 }
 
 TEST_F(Settings, ListsEndAtTheFirstMissingOrEmptyKey) {
-    ReportSettings s = Read("[ReportSettings]\nInfoDir1=A\nInfoDir3=C\nAddDir2=x\nAddFile1=f1\nAddFile2=  \nAddFile3=f3\n");
+    ReportSettings s =
+        Read("[ReportSettings]\nInfoDir1=A\nInfoDir3=C\nAddDir2=x\nAddFile1=f1\nAddFile2=  \nAddFile3=f3\n");
     EXPECT_EQ(s.InfoDirs, std::vector<std::string>{"A"});
     EXPECT_TRUE(s.AddDirs.empty());
     EXPECT_EQ(s.AddFiles, std::vector<std::string>{"f1"});
@@ -99,7 +100,16 @@ TEST_F(Settings, ValuesAreCutTo255Characters) {
 
 TEST_F(Settings, AutoCloseReadsLikeAtoi) {
     const std::pair<const char*, int> cases[] = {
-        {"1", 1}, {"2", 2}, {"-1", -1}, {"0", 0}, {"no", 0}, {"3abc", 3}, {"", 0}, {" +7", 7}, {"4294967297", 2147483647}, {"-99999999999", -2147483647 - 1},
+        {"1", 1},
+        {"2", 2},
+        {"-1", -1},
+        {"0", 0},
+        {"no", 0},
+        {"3abc", 3},
+        {"", 0},
+        {" +7", 7},
+        {"4294967297", 2147483647},
+        {"-99999999999", -2147483647 - 1},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -120,11 +130,16 @@ TEST_F(Settings, CompressionThreadsReadLikeAtoiAndMapToAThreadCount) {
         int Read;
         unsigned Threads;
     } cases[] = {
-        {"CompressionThreads=1", 1, 1},          {"CompressionThreads=4", 4, 4},
-        {"compressionthreads = 7", 7, 7},        {"CompressionThreads=64", 64, 64},
-        {"CompressionThreads=65", 65, 64},       {"CompressionThreads=3abc", 3, 3},
-        {"CompressionThreads=0", 0, perProcessor}, {"CompressionThreads=-2", -2, perProcessor},
-        {"CompressionThreads=all", 0, perProcessor}, {"", 0, perProcessor},
+        {"CompressionThreads=1", 1, 1},
+        {"CompressionThreads=4", 4, 4},
+        {"compressionthreads = 7", 7, 7},
+        {"CompressionThreads=64", 64, 64},
+        {"CompressionThreads=65", 65, 64},
+        {"CompressionThreads=3abc", 3, 3},
+        {"CompressionThreads=0", 0, perProcessor},
+        {"CompressionThreads=-2", -2, perProcessor},
+        {"CompressionThreads=all", 0, perProcessor},
+        {"", 0, perProcessor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -186,11 +201,11 @@ TEST_F(Job, PipelineShowsEveryStageInOrderAndCleansUp) {
 
 TEST_F(Job, StartAndStopFollowTheStates) {
     CCasewrightDoc doc(&frontEnd_);
-    EXPECT_FALSE(doc.StopReport());            // idle: nothing to stop
+    EXPECT_FALSE(doc.StopReport());  // idle: nothing to stop
     ASSERT_TRUE(doc.StartReport(false));
-    EXPECT_FALSE(doc.StartReport(true));       // running or finished: refused
+    EXPECT_FALSE(doc.StartReport(true));  // running or finished: refused
     while (!doc.IsReportDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(doc.StartReport(false));      // finished, not yet stopped
+    EXPECT_FALSE(doc.StartReport(false));  // finished, not yet stopped
     EXPECT_TRUE(doc.StopReport());
     EXPECT_FALSE(doc.IsReportDone());
     EXPECT_FALSE(doc.StopReport());
@@ -245,7 +260,6 @@ TEST_F(Job, ArchiveNameNeverReusesAnExistingReport) {
     EXPECT_FALSE(fs::exists(dir_ / "Reports" / name));
 }
 
-
 // Seconds from now until the start of the next second, and then a little.
 void WaitForTheStartOfASecond() {
     const platform::CalendarTime now = platform::Now();
@@ -275,23 +289,27 @@ TEST_F(Job, ArchiveNameIsReservedSoThatNoTwoJobsShareIt) {
 TEST_F(Job, UnfinishedFilesOfEarlierRunsAreRemovedAtTheStart) {
     const fs::path reports = dir_ / "Reports";
     const char* const removed[] = {
-        "IncidentReport_0101_000001.zip.part",                                       // a plain archive cut short
-        "IncidentReport_0101_000002.zip.part", "IncidentReport_0101_000002.000",     // a split one
+        "IncidentReport_0101_000001.zip.part",                                    // a plain archive cut short
+        "IncidentReport_0101_000002.zip.part", "IncidentReport_0101_000002.000",  // a split one
         "IncidentReport_0101_000002.001",
-        "IncidentReport_0101_000004.zip.part",                                       // ended between its last two steps
+        "IncidentReport_0101_000004.zip.part",  // ended between its last two steps
     };
     const char* const kept[] = {
-        "IncidentReport_0101_000003.000", "IncidentReport_0101_000003.zip",          // a finished split report
-        "IncidentReport_0101_000004.zip", "IncidentReport_0101_000004.000",
-        "IncidentReport_0101_000005.zip",                                            // a finished plain report
-        "IncidentReport_0101_000006.zip.part",                                       // held by a running report
+        "IncidentReport_0101_000003.000",
+        "IncidentReport_0101_000003.zip",  // a finished split report
+        "IncidentReport_0101_000004.zip",
+        "IncidentReport_0101_000004.000",
+        "IncidentReport_0101_000005.zip",       // a finished plain report
+        "IncidentReport_0101_000006.zip.part",  // held by a running report
         "IncidentReport_0101_000006.000",
-        "IncidentReport_0101_000007.000",                                            // no reservation: not ours to judge
-        "notes.zip.part", "IncidentReport_1.zip.part", "IncidentReport_0101_000008.zip.part.txt",
+        "IncidentReport_0101_000007.000",  // no reservation: not ours to judge
+        "notes.zip.part",
+        "IncidentReport_1.zip.part",
+        "IncidentReport_0101_000008.zip.part.txt",
     };
     for (const char* name : removed) WriteFile(reports / name, "x");
     for (const char* name : kept) WriteFile(reports / name, "x");
-    platform::DirectoryLock holder;   // another instance writing that report
+    platform::DirectoryLock holder;  // another instance writing that report
     ASSERT_EQ(holder.TryAcquire((reports / "IncidentReport_0101_000006.zip.part").string()),
               platform::LockResult::Acquired);
 

@@ -60,8 +60,8 @@ protected:
 };
 
 TEST_F(DirectorySearchTest, PatternsAndOrder) {
-    const std::vector<std::string> all = {".",       "..",    ".hidden", "a1.log", "a22.log",
-                                          "alpha.txt", "Beta.log", "gamma", "sub",    "_under.txt"};
+    const std::vector<std::string> all = {".",         "..",       ".hidden", "a1.log", "a22.log",
+                                          "alpha.txt", "Beta.log", "gamma",   "sub",    "_under.txt"};
     const struct {
         const char* Pattern;
         std::vector<std::string> Expected;
@@ -75,7 +75,7 @@ TEST_F(DirectorySearchTest, PatternsAndOrder) {
         {"ALPHA.TXT", {"alpha.txt"}},
         {".*", {".", "..", ".hidden"}},
         {"*.xyz", {}},
-        {"inner.log", {}},   // no descent into subdirectories
+        {"inner.log", {}},  // no descent into subdirectories
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Names(In(c.Pattern)), c.Expected) << c.Pattern;
@@ -147,7 +147,7 @@ TEST_F(DirectorySearchTest, LinksAndSpecialFiles) {
     const auto link = Find(In("link.txt"));
     ASSERT_TRUE(link);
     EXPECT_EQ(link->Attributes, platform::kAttrArchive | platform::kAttrReparsePoint);
-    EXPECT_EQ(link->Size, 9u);   // the target's
+    EXPECT_EQ(link->Size, 9u);  // the target's
     EXPECT_EQ(link->LastWriteTime, kWriteTime);
     const auto dangling = Find(In("dangling"));
     ASSERT_TRUE(dangling);
@@ -180,7 +180,8 @@ TEST_F(DirectorySearchTest, NamesThatWouldAddALevelAreSkipped) {
     const std::vector<std::string> before = Names(In("*"));
 #ifdef _WIN32
     const std::wstring folder = dir.Path().wstring() + L"\\";
-    for (const wchar_t* name : {L"a\uFF3Cb.log", L"a\u2215b.log", L"\uFF0E\uFF0E", L"\uFF0E", L"\uFF0E\uFF0E\uFF3Cx.log"}) {
+    for (const wchar_t* name :
+         {L"a\uFF3Cb.log", L"a\u2215b.log", L"\uFF0E\uFF0E", L"\uFF0E", L"\uFF0E\uFF0E\uFF3Cx.log"}) {
         const HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         CloseHandle(file);
@@ -223,13 +224,15 @@ TEST(Files, FileTimesAcrossDaylightSaving) {
     TempDir dir;
     WriteFile(dir / "f.log", "x");
     for (platform::CalendarTime t : {platform::CalendarTime{1610712000}, platform::CalendarTime{1626350400}}) {
-        testsupport::SetLastWriteTime(dir / "f.log", t);   // 15 January and 15 July 2021, 12:00 UTC
+        testsupport::SetLastWriteTime(dir / "f.log", t);  // 15 January and 15 July 2021, 12:00 UTC
         platform::FileStatus status;
         ASSERT_TRUE(platform::GetFileStatus((dir / "f.log").string(), status));
         EXPECT_EQ(status.LastWriteTime, t);
     }
-    if (saved) setenv("TZ", saved->c_str(), 1);
-    else unsetenv("TZ");
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 #endif
@@ -250,8 +253,10 @@ TEST(Files, FileTimesAreWhatMktimeOfTheirLocalTimeGives) {
                              "America/Sao_Paulo", "Pacific/Apia"}) {
         SCOPED_TRACE(zone[0] != '\0' ? zone : "TZ unset");
         if (zone[0] != '\0' && !fs::exists(std::string("/usr/share/zoneinfo/") + zone)) continue;
-        if (zone[0] != '\0') setenv("TZ", zone, 1);
-        else unsetenv("TZ");
+        if (zone[0] != '\0')
+            setenv("TZ", zone, 1);
+        else
+            unsetenv("TZ");
         platform::RefreshTimeZone();
         // Instants every 10 minutes around each clock change of 2011 and
         // 2023, files of 1901 to 2100 at random, and runs of nearby times.
@@ -283,7 +288,8 @@ TEST(Files, FileTimesAreWhatMktimeOfTheirLocalTimeGives) {
             const std::int64_t expected = std::mktime(&fields);
             std::tm shown{};
             ASSERT_TRUE(platform::LocalTime(status.LastWriteTime, shown)) << u;
-            EXPECT_EQ(platform::FormatTime("%Y-%m-%d %H:%M:%S", shown), platform::FormatTime("%Y-%m-%d %H:%M:%S", local))
+            EXPECT_EQ(platform::FormatTime("%Y-%m-%d %H:%M:%S", shown),
+                      platform::FormatTime("%Y-%m-%d %H:%M:%S", local))
                 << u;
             if (status.LastWriteTime != expected) {
                 // Only a repeated wall-clock time may come out as its other instant.
@@ -293,8 +299,10 @@ TEST(Files, FileTimesAreWhatMktimeOfTheirLocalTimeGives) {
         }
         EXPECT_LT(twins, 20);
     }
-    if (saved) setenv("TZ", saved->c_str(), 1);
-    else unsetenv("TZ");
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
     platform::RefreshTimeZone();
 }
 #endif
@@ -306,7 +314,7 @@ TEST(Files, InputFileReadsAndSeeks) {
     EXPECT_FALSE(in.IsOpen());
     EXPECT_EQ(in.Read(nullptr, 0), -1);
     EXPECT_FALSE(in.Open((dir / "missing").string(), platform::ShareMode::ReadOnly));
-    EXPECT_FALSE(in.Open(dir.Str(), platform::ShareMode::ReadOnly));   // a directory
+    EXPECT_FALSE(in.Open(dir.Str(), platform::ShareMode::ReadOnly));  // a directory
     ASSERT_TRUE(in.Open((dir / "data.bin").string(), platform::ShareMode::ReadOnly));
     char buffer[4];
     std::string all;
@@ -315,7 +323,7 @@ TEST(Files, InputFileReadsAndSeeks) {
     ASSERT_TRUE(in.Seek(7));
     EXPECT_EQ(in.Read(buffer, sizeof buffer), 3);
     EXPECT_EQ(std::string(buffer, 3), "789");
-    ASSERT_TRUE(in.Seek(100));   // beyond the end: nothing to read
+    ASSERT_TRUE(in.Seek(100));  // beyond the end: nothing to read
     EXPECT_EQ(in.Read(buffer, sizeof buffer), 0);
     in.Close();
     EXPECT_FALSE(in.IsOpen());
@@ -330,7 +338,7 @@ TEST(Files, ShareModes) {
     {
         platform::InputFile in;
         ASSERT_TRUE(in.Open(path, platform::ShareMode::ReadOnly));
-        EXPECT_FALSE(writer.OpenExisting(path));   // others may only read
+        EXPECT_FALSE(writer.OpenExisting(path));  // others may only read
         platform::InputFile second;
         EXPECT_TRUE(second.Open(path, platform::ShareMode::ReadOnly));
     }
@@ -341,7 +349,7 @@ TEST(Files, ShareModes) {
         writer.Close();
         EXPECT_TRUE(platform::RemoveFile(path));
     }
-    EXPECT_FALSE(writer.OpenExisting(path));   // deleted
+    EXPECT_FALSE(writer.OpenExisting(path));  // deleted
 }
 #endif
 
@@ -357,7 +365,7 @@ TEST(Files, OutputFile) {
     ASSERT_TRUE(out.Seek(0));
     ASSERT_TRUE(out.Write("J", 1));
     ASSERT_TRUE(out.Truncate(5));
-    EXPECT_EQ(out.Position(), 1u);   // truncation keeps the position
+    EXPECT_EQ(out.Position(), 1u);  // truncation keeps the position
     ASSERT_TRUE(out.Close());
     EXPECT_EQ(ReadFile(path), "Jello");
 
@@ -401,7 +409,7 @@ TEST(Files, ChangesAndQueries) {
     EXPECT_TRUE(platform::RemoveFile(b));
     EXPECT_FALSE(platform::PathExists(b));
     EXPECT_FALSE(platform::RemoveFile(b));
-    EXPECT_FALSE(platform::RemoveFile(dir.Str()));   // not a file
+    EXPECT_FALSE(platform::RemoveFile(dir.Str()));  // not a file
     EXPECT_TRUE(platform::PathExists(dir.Str()));
 }
 
@@ -436,11 +444,11 @@ TEST(ReportTextFile, LineEndsAndFlushing) {
     ASSERT_TRUE(file.IsOpen());
     file.Write("a\nb\r\nc");
     file.WriteLine("d");
-    EXPECT_EQ(ReadFile(path), "a\r\nb\r\ncd\r\n");   // flushed after the line
+    EXPECT_EQ(ReadFile(path), "a\r\nb\r\ncd\r\n");  // flushed after the line
     file.WriteLine("");
     file.WriteLine("two\r\nlines");
     file.Write("x\r");
-    file.Write("\ny");   // a CR LF split over two writes stays one
+    file.Write("\ny");  // a CR LF split over two writes stays one
     file.WriteLine("\r");
     file.Close();
     EXPECT_EQ(ReadFile(path), "a\r\nb\r\ncd\r\n\r\ntwo\r\nlines\r\nx\r\ny\r\n");

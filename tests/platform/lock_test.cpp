@@ -29,7 +29,7 @@ TEST(DirectoryLock, OneHolderAtATimeAndNothingLeftBehind) {
 TEST(DirectoryLock, ALeftOverLockFileIsNoLock) {
     TempDir dir;
     const std::string path = (dir / "Casewright.lock").string();
-    testsupport::WriteFile(path, "");   // left by a program that ended without cleaning up
+    testsupport::WriteFile(path, "");  // left by a program that ended without cleaning up
     platform::DirectoryLock lock;
     EXPECT_EQ(lock.TryAcquire(path), platform::LockResult::Acquired);
 }

@@ -71,7 +71,7 @@ TEST(ProfileReader, BufferSizes) {
     EXPECT_EQ(platform::ReadProfileString(text, "S", "key", "", 1), "");
     EXPECT_EQ(platform::ReadProfileString(text, "S", "key", "", 4), "abc");
     EXPECT_EQ(platform::ReadProfileString(text, "S", "key", "", 7), "abcdef");
-    EXPECT_EQ(platform::ReadProfileString(text, "S", "quoted", "", 4), "abc");    // quotes go before the cut
+    EXPECT_EQ(platform::ReadProfileString(text, "S", "quoted", "", 4), "abc");  // quotes go before the cut
     EXPECT_EQ(platform::ReadProfileString(text, "S", "quoted", "", 100), "abcdef");
     EXPECT_EQ(platform::ReadProfileString(text, "S", "missing", "defaults", 4), "def");
 }

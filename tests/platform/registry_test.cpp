@@ -46,7 +46,8 @@ std::vector<RegistryValue> ExpectedSample() {
     return {
         {"SerialNumber", platform::kRegDword, {0x40, 0xe2, 0x01, 0x00}},
         {"PrintCounter", platform::kRegDwordBigEndian, {0x00, 0x01, 0xe2, 0x40}},
-        {"Name", platform::kRegSz, Bytes{'K', 'O', 'V', 'A', ' ', '"', 'K', '2', '"', ' ', 'C', ':', '\\', 'D', 'a', 't', 'a', 0}},
+        {"Name", platform::kRegSz,
+         Bytes{'K', 'O', 'V', 'A', ' ', '"', 'K', '2', '"', ' ', 'C', ':', '\\', 'D', 'a', 't', 'a', 0}},
         {"Blob", platform::kRegBinary, {1, 2, 3, 4}},
         {"", platform::kRegSz, Bytes{'d', 'e', 'f', 'a', 'u', 'l', 't', 0}},
         {"serialNUMBER2", platform::kRegDword, {0xff, 0xff, 0xff, 0xff}},
@@ -78,14 +79,14 @@ TEST(RegistryStore, KeyLookup) {
     RegistryStore store;
     ASSERT_TRUE(store.Parse(kSample));
     std::vector<RegistryValue> values;
-    EXPECT_TRUE(store.FindKey("software\\kova\\SYSTEMINTEGRATION", values));   // keys ignore case
+    EXPECT_TRUE(store.FindKey("software\\kova\\SYSTEMINTEGRATION", values));  // keys ignore case
     EXPECT_EQ(values.size(), ExpectedSample().size());
     EXPECT_TRUE(store.FindKey("\\Software\\KOVA\\\\SystemIntegration\\", values));  // empty parts
     EXPECT_EQ(values.size(), ExpectedSample().size());
-    EXPECT_FALSE(store.FindKey("Software/KOVA/SystemIntegration", values));     // "/" is part of a name
-    EXPECT_TRUE(store.FindKey("Software\\KOVA", values));                      // a parent exists, empty
+    EXPECT_FALSE(store.FindKey("Software/KOVA/SystemIntegration", values));  // "/" is part of a name
+    EXPECT_TRUE(store.FindKey("Software\\KOVA", values));                    // a parent exists, empty
     EXPECT_TRUE(values.empty());
-    EXPECT_TRUE(store.FindKey("", values));                                    // HKEY_CURRENT_USER itself
+    EXPECT_TRUE(store.FindKey("", values));  // HKEY_CURRENT_USER itself
     EXPECT_FALSE(store.FindKey("Software\\KOV", values));
     EXPECT_FALSE(store.FindKey("Software\\KOVA\\SystemIntegration\\Sub", values));
     EXPECT_FALSE(store.FindKey("Software\\Other", values));
@@ -213,9 +214,10 @@ TEST(RegistryStore, NormalizeKeyPath) {
 // "/" is a character of a key name, as in the registry: Line/A is one key.
 TEST(RegistryStore, SlashIsPartOfAKeyName) {
     RegistryStore store;
-    ASSERT_TRUE(store.Parse(std::string(kHeader) +
-                            "[HKEY_CURRENT_USER\\Software\\KOVA\\Line/A\\SystemIntegration]\n\"SerialNumber\"=dword:7\n"
-                            "[HKEY_CURRENT_USER\\Software\\KOVA\\Line\\B\\SystemIntegration]\n\"SerialNumber\"=dword:8\n"));
+    ASSERT_TRUE(
+        store.Parse(std::string(kHeader) +
+                    "[HKEY_CURRENT_USER\\Software\\KOVA\\Line/A\\SystemIntegration]\n\"SerialNumber\"=dword:7\n"
+                    "[HKEY_CURRENT_USER\\Software\\KOVA\\Line\\B\\SystemIntegration]\n\"SerialNumber\"=dword:8\n"));
     std::vector<RegistryValue> values;
     ASSERT_TRUE(store.FindKey("Software\\KOVA\\Line/A\\SystemIntegration", values));
     ExpectValues(values, {{"SerialNumber", platform::kRegDword, {7, 0, 0, 0}}});
@@ -229,23 +231,22 @@ TEST(RegistryStore, SlashIsPartOfAKeyName) {
 // is read as usual.
 TEST(RegistryStore, DeletionsRemoveValuesAndKeys) {
     RegistryStore store;
-    ASSERT_TRUE(store.Parse(std::string(kHeader) +
-                            "[HKCU\\Software\\M\\SystemIntegration]\n"
-                            "\"SerialNumber\"=dword:1\n"
-                            "\"PrintCounter\"=dword:2\n"
-                            "@=\"default\"\n"
-                            "\"printcounter\" = -\n"
-                            "@=-\n"
-                            "\"NeverThere\"=-\n"
-                            "\"MeterCounter\"=dword:3\n"
-                            "[HKCU\\Software\\Gone]\n\"A\"=dword:1\n"
-                            "[HKCU\\Software\\Gone\\Sub]\n\"B\"=dword:2\n"
-                            "[HKCU\\Software\\GoneToo]\n\"C\"=dword:3\n"
-                            "[-HKCU\\Software\\gone]\n"
-                            "[-HKEY_CURRENT_USER\\Software\\NeverThere]\n"
-                            "[HKCU\\Software\\Later]\n\"D\"=dword:4\n"
-                            "[-HKCU\\Software\\Later]\n"
-                            "[HKCU\\Software\\Later]\n\"E\"=dword:5\n"))
+    ASSERT_TRUE(store.Parse(std::string(kHeader) + "[HKCU\\Software\\M\\SystemIntegration]\n"
+                                                   "\"SerialNumber\"=dword:1\n"
+                                                   "\"PrintCounter\"=dword:2\n"
+                                                   "@=\"default\"\n"
+                                                   "\"printcounter\" = -\n"
+                                                   "@=-\n"
+                                                   "\"NeverThere\"=-\n"
+                                                   "\"MeterCounter\"=dword:3\n"
+                                                   "[HKCU\\Software\\Gone]\n\"A\"=dword:1\n"
+                                                   "[HKCU\\Software\\Gone\\Sub]\n\"B\"=dword:2\n"
+                                                   "[HKCU\\Software\\GoneToo]\n\"C\"=dword:3\n"
+                                                   "[-HKCU\\Software\\gone]\n"
+                                                   "[-HKEY_CURRENT_USER\\Software\\NeverThere]\n"
+                                                   "[HKCU\\Software\\Later]\n\"D\"=dword:4\n"
+                                                   "[-HKCU\\Software\\Later]\n"
+                                                   "[HKCU\\Software\\Later]\n\"E\"=dword:5\n"))
         << "line " << store.ErrorLine();
     std::vector<RegistryValue> values;
     ASSERT_TRUE(store.FindKey("Software\\M\\SystemIntegration", values));
@@ -266,7 +267,8 @@ std::vector<RegistryValue> ReadAll(platform::RegistryKey& key) {
     EXPECT_TRUE(key.QueryInfo(info));
     for (std::uint32_t i = 0;; ++i) {
         RegistryValue v;
-        const auto rc = key.EnumValue(i, info.MaxValueNameLength + 1, info.MaxValueDataLength + 1, v.Name, v.Type, v.Data);
+        const auto rc =
+            key.EnumValue(i, info.MaxValueNameLength + 1, info.MaxValueDataLength + 1, v.Name, v.Type, v.Data);
         if (rc != platform::RegResult::Ok) {
             EXPECT_EQ(rc, platform::RegResult::NoMoreItems);
             break;
@@ -284,12 +286,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -302,10 +308,10 @@ TEST(RegistryKey, ReadsTheRegistryFile) {
     const std::string file = (dir / "registry.reg").string();
     ScopedEnv env("CASEWRIGHT_REGISTRY", file.c_str());
     platform::RegistryKey key;
-    EXPECT_FALSE(key.Open("Software\\KOVA\\SystemIntegration"));   // no file yet
+    EXPECT_FALSE(key.Open("Software\\KOVA\\SystemIntegration"));  // no file yet
 
     testsupport::WriteFile(file, kSample);
-    ASSERT_TRUE(key.Open("\\Software\\KOVA\\SystemIntegration"));   // a leading "\\" is accepted
+    ASSERT_TRUE(key.Open("\\Software\\KOVA\\SystemIntegration"));  // a leading "\\" is accepted
     ExpectValues(ReadAll(key), ExpectedSample());
     EXPECT_FALSE(key.Open("Software/KOVA/SystemIntegration"));
     ASSERT_TRUE(key.Open("Software\\KOVA\\SystemIntegration"));
@@ -337,7 +343,7 @@ TEST(RegistryKey, DefaultFileLocation) {
     }
     ScopedEnv home("HOME", "/home/op");
     {
-        ScopedEnv xdg("XDG_CONFIG_HOME", "relative/cfg");   // not absolute: ignored
+        ScopedEnv xdg("XDG_CONFIG_HOME", "relative/cfg");  // not absolute: ignored
         EXPECT_EQ(platform::detail::RegistryStorePath(), "/home/op/.config/casewright/registry.reg");
     }
     ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
@@ -361,7 +367,7 @@ TEST(RegistryKey, ReadsTheRegistry) {
     RegCloseKey(created);
 
     platform::RegistryKey key;
-    ASSERT_TRUE(key.Open("\\Software\\CasewrightTests\\SystemIntegration"));   // a leading "\\" is accepted
+    ASSERT_TRUE(key.Open("\\Software\\CasewrightTests\\SystemIntegration"));  // a leading "\\" is accepted
     // The order of values is the registry's own (wine sorts them by name).
     auto byName = [](std::vector<RegistryValue> v) {
         std::sort(v.begin(), v.end(), [](const auto& x, const auto& y) { return x.Name < y.Name; });

@@ -16,8 +16,8 @@ constexpr std::size_t kNoNumber = std::string::npos;
 
 struct NumberCase {
     std::string Text;
-    std::int32_t Value;   // what atoi gives
-    std::size_t End;      // where the scan ends; kNoNumber: no digit, the scan fails
+    std::int32_t Value;  // what atoi gives
+    std::size_t End;     // where the scan ends; kNoNumber: no digit, the scan fails
 };
 
 const NumberCase kNumberCases[] = {
@@ -29,11 +29,15 @@ const NumberCase kNumberCases[] = {
     {"", 0, kNoNumber},
     {"MHz", 0, kNoNumber},
     {"+-5", 0, kNoNumber},
-    {"- 5", 0, kNoNumber},           // the sign must stand right before the digits
+    {"- 5", 0, kNoNumber},  // the sign must stand right before the digits
     {"0x10", 0, 1},
-    {" \t\n\v\f\r5", 5, 7},           // white space is ' ' and '\t' to '\r'
-    {"\xA0" "5", 0, kNoNumber},      // a byte above ASCII is no white space
-    {"12\0" "3"s, 12, 2},
+    {" \t\n\v\f\r5", 5, 7},  // white space is ' ' and '\t' to '\r'
+    {"\xA0"
+     "5",
+     0, kNoNumber},  // a byte above ASCII is no white space
+    {"12\0"
+     "3"s,
+     12, 2},
     {"2147483647", INT_MAX, 10},
     {"2147483648", INT_MAX, 10},
     {"21474836480", INT_MAX, 11},
@@ -59,7 +63,7 @@ TEST(ScanDecimal, GivesTheValueOfAtoiAndItsEnd) {
             EXPECT_EQ(value, c.Value) << c.Text;
             EXPECT_EQ(pos, c.End) << c.Text;
         } else {
-            EXPECT_EQ(value, 12345) << c.Text;   // untouched
+            EXPECT_EQ(value, 12345) << c.Text;  // untouched
             EXPECT_EQ(pos, 0u) << c.Text;
         }
     }
@@ -78,7 +82,7 @@ TEST(ScanDecimal, StartsAndEndsWhereTheCallerSays) {
     pos = text.size();
     EXPECT_FALSE(platform::ScanDecimal(text, pos, value));
     EXPECT_EQ(pos, text.size());
-    pos = 1;   // at '='
+    pos = 1;  // at '='
     EXPECT_FALSE(platform::ScanDecimal(text, pos, value));
     EXPECT_EQ(pos, 1u);
 }
@@ -94,15 +98,11 @@ TEST(AsciiCase, OnlyTheAsciiLettersFold) {
         bool Equal;
     };
     const Case cases[] = {
-        {"UNC", "unc", true},
-        {"ReportSettings", "REPORTSETTINGS", true},
-        {"", "", true},
-        {"a", "ab", false},
-        {"[", "{", false},             // 0x5B and 0x7B differ by the case bit, but are no letters
-        {"@", "`", false},
-        {"\xE9t\xE9", "\xC9T\xC9", false},   // Latin-1 letters keep their case
-        {"a\0b"s, "A\0B"s, true},
-        {"a\0b"s, "a"s, false},
+        {"UNC", "unc", true},     {"ReportSettings", "REPORTSETTINGS", true},
+        {"", "", true},           {"a", "ab", false},
+        {"[", "{", false},  // 0x5B and 0x7B differ by the case bit, but are no letters
+        {"@", "`", false},        {"\xE9t\xE9", "\xC9T\xC9", false},  // Latin-1 letters keep their case
+        {"a\0b"s, "A\0B"s, true}, {"a\0b"s, "a"s, false},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::EqualsAsciiNoCase(c.A, c.B), c.Equal) << c.A << " / " << c.B;
 }
@@ -122,7 +122,7 @@ TEST(TrimBlanks, EachFormatItsOwnBlanks) {
         {"\vvalue\f", profile, "value"},
         {"\x1avalue\x1a", profile, "value"},
         {"\x1avalue\x1a", registry, "\x1avalue\x1a"},
-        {"\r value \n", profile, "\r value \n"},   // line ends are no blanks
+        {"\r value \n", profile, "\r value \n"},  // line ends are no blanks
         {"a  b", registry, "a  b"},
         {" \t ", registry, ""},
         {"", profile, ""},
@@ -139,12 +139,15 @@ TEST(Utf16LeToUtf8, PairsLoneSurrogatesAndOddBytes) {
     const Case cases[] = {
         {"A\0"s, "A"},
         {"\xE9\0"s, "\xC3\xA9"},
-        {"\xAC\x20"s, "\xE2\x82\xAC"},                    // U+20AC
-        {"\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},        // U+1F600 as a surrogate pair
-        {"\x3D\xD8" "A\0"s, "\xEF\xBF\xBD" "A"},          // a high surrogate without its low one
-        {"\x00\xDE"s, "\xEF\xBF\xBD"},                    // a low surrogate alone
-        {"\x3D\xD8"s, "\xEF\xBF\xBD"},                    // a high surrogate at the end
-        {"A\0B"s, "A"},                                   // an odd last byte
+        {"\xAC\x20"s, "\xE2\x82\xAC"},              // U+20AC
+        {"\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},  // U+1F600 as a surrogate pair
+        {"\x3D\xD8"
+         "A\0"s,
+         "\xEF\xBF\xBD"
+         "A"},                          // a high surrogate without its low one
+        {"\x00\xDE"s, "\xEF\xBF\xBD"},  // a low surrogate alone
+        {"\x3D\xD8"s, "\xEF\xBF\xBD"},  // a high surrogate at the end
+        {"A\0B"s, "A"},                 // an odd last byte
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::Utf16LeToUtf8(c.Bytes), c.Utf8) << c.Utf8;
@@ -161,14 +164,14 @@ TEST(IsValidUtf8, WellFormedOnly) {
         {"\xC3\xA9t\xC3\xA9.log", true},
         {"\xE2\x82\xAC", true},
         {"\xF0\x9F\x98\x80", true},
-        {"\xF4\x8F\xBF\xBF", true},    // U+10FFFF
-        {"\xF4\x90\x80\x80", false},   // past U+10FFFF
-        {"\xC0\xAF", false},           // overlong '/'
+        {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xC0\xAF", false},          // overlong '/'
         {"\xE0\x80\xAF", false},
-        {"\xED\xA0\x80", false},       // a surrogate
-        {"\xC3", false},               // cut short
-        {"\x80", false},               // a continuation byte alone
-        {"\xE9t\xE9", false},          // Latin-1
+        {"\xED\xA0\x80", false},  // a surrogate
+        {"\xC3", false},          // cut short
+        {"\x80", false},          // a continuation byte alone
+        {"\xE9t\xE9", false},     // Latin-1
         {"\xF8\x88\x80\x80\x80", false},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::IsValidUtf8(c.Text), c.Valid) << c.Text;

@@ -28,11 +28,25 @@ struct FormatCase {
 
 // Sunday, 3 March 2024, 09:05:07, day 63 of the year.
 const FormatCase kMorningCases[] = {
-    {"%a", "Sun"},           {"%A", "Sunday"},   {"%b", "Mar"},        {"%B", "March"},
-    {"%d", "03"},            {"%H", "09"},       {"%I", "09"},         {"%j", "063"},
-    {"%m", "03"},            {"%M", "05"},       {"%p", "AM"},         {"%S", "07"},
-    {"%y", "24"},            {"%Y", "2024"},     {"%%", "%"},          {"100%", "100%"},
-    {"%Q %Z", "%Q %Z"},      {"", ""},           {"no conversion", "no conversion"},
+    {"%a", "Sun"},
+    {"%A", "Sunday"},
+    {"%b", "Mar"},
+    {"%B", "March"},
+    {"%d", "03"},
+    {"%H", "09"},
+    {"%I", "09"},
+    {"%j", "063"},
+    {"%m", "03"},
+    {"%M", "05"},
+    {"%p", "AM"},
+    {"%S", "07"},
+    {"%y", "24"},
+    {"%Y", "2024"},
+    {"%%", "%"},
+    {"100%", "100%"},
+    {"%Q %Z", "%Q %Z"},
+    {"", ""},
+    {"no conversion", "no conversion"},
     {"%A, %B %d, %Y", "Sunday, March 03, 2024"},
     {"%H:%M:%S", "09:05:07"},
     {"%m/%d/%y %H:%M ", "03/03/24 09:05 "},
@@ -63,7 +77,8 @@ TEST(FormatTime, NamesAndTwelveHourClock) {
     const struct {
         int Hour;
         const char* Expected;
-    } hours[] = {{0, "12 AM 00"}, {1, "01 AM 01"}, {11, "11 AM 11"}, {12, "12 PM 12"}, {13, "01 PM 13"}, {23, "11 PM 23"}};
+    } hours[] = {{0, "12 AM 00"},  {1, "01 AM 01"},  {11, "11 AM 11"},
+                 {12, "12 PM 12"}, {13, "01 PM 13"}, {23, "11 PM 23"}};
     for (const auto& h : hours) {
         std::tm t{};
         t.tm_hour = h.Hour;
@@ -82,13 +97,13 @@ TEST(FormatTime, ResultLongerThanTheBufferIsEmpty) {
     EXPECT_EQ(platform::FormatTime(pattern, t, 29), "");
     EXPECT_EQ(platform::FormatTime("%B", t, 5), "March");
     EXPECT_EQ(platform::FormatTime("%B", t, 4), "");
-    EXPECT_EQ(platform::FormatTime(std::string(200, 'x').c_str(), t), "");   // default buffer of 128
+    EXPECT_EQ(platform::FormatTime(std::string(200, 'x').c_str(), t), "");  // default buffer of 128
     EXPECT_EQ(platform::FormatTime(std::string(127, 'x').c_str(), t), std::string(127, 'x'));
 }
 
 TEST(FormatTime, EnglishNamesInEveryLocale) {
-    const char* const locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "es_ES.UTF-8", "German_Germany.1252",
-                                   "French_France.1252", "de-DE", "fr-FR"};
+    const char* const locales[] = {"de_DE.UTF-8",         "de_DE.utf8",         "fr_FR.UTF-8", "es_ES.UTF-8",
+                                   "German_Germany.1252", "French_France.1252", "de-DE",       "fr-FR"};
     const std::tm t = Fields(2024, 3, 3, 21, 5, 7, 0, 62);
     int tried = 0;
     for (const char* name : locales) {

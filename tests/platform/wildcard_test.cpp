@@ -15,25 +15,25 @@ const WildcardCase kWildcardCases[] = {
     {"*", "README", true},
     {"*", ".", true},
     {"*.*", "report.txt", true},
-    {"*.*", "README", true},          // "*.*" matches names without a dot too
+    {"*.*", "README", true},  // "*.*" matches names without a dot too
     {"*.*", ".profile", true},
     {"*.*", "..", true},
     {"*.log", "trace.log", true},
-    {"*.log", "trace.LOG", true},     // ASCII case does not count
+    {"*.log", "trace.LOG", true},  // ASCII case does not count
     {"*.LOG", "Trace.log", true},
     {"*.log", "trace.log.1", false},
     {"*.log", "tracelog", false},
     {"*.log", ".log", true},
-    {"trace.*", "trace", true},       // a final ".*" also matches where the name ends
+    {"trace.*", "trace", true},  // a final ".*" also matches where the name ends
     {"trace.*", "trace.log", true},
     {"trace.*", "tracer", false},
-    {"*.", "README", true},           // "*." matches names without a dot
+    {"*.", "README", true},  // "*." matches names without a dot
     {"*.", "report.txt", false},
     {"readme.", "README", true},
     {"?", "a", true},
     {"?", "ab", false},
     {"a?.log", "a1.log", true},
-    {"a?.log", "a.log", false},       // '?' stands for exactly one character
+    {"a?.log", "a.log", false},  // '?' stands for exactly one character
     {"a?.log", "a12.log", false},
     {"a??.log", "a12.log", true},
     {"*a*b*", "xxaxxbxx", true},
@@ -47,7 +47,7 @@ const WildcardCase kWildcardCases[] = {
     {".", ".", true},
     {"..", "..", true},
     {".", "..", false},
-    {"\xC4*", "\xC4rger", true},      // bytes beyond ASCII compare as they are
+    {"\xC4*", "\xC4rger", true},  // bytes beyond ASCII compare as they are
     {"\xC4*", "\xE4rger", false},
     {"", "name", false},
 };

@@ -73,7 +73,7 @@ TEST_F(BadInput, BrokenReportIni) {
     struct Case {
         const char* Name;
         std::string Bytes;
-        const char* ReportsDir;   // where the archive must be
+        const char* ReportsDir;  // where the archive must be
         Names AddFiles;
     };
     const std::string noise = NoiseBytes(64 * 1024, 3);
@@ -83,17 +83,24 @@ TEST_F(BadInput, BrokenReportIni) {
         {"empty", "", "Reports", {}},
         {"binary garbage", noise, "Reports", {}},
         {"garbage before the section", noise + "\n" + section, "Other", {"a.txt"}},
-        {"a NUL byte in a value", std::string("[ReportSettings]\nReportsDir=Other\nAddFile1=a.txt\0b.txt\n", 55),
-         "Other", {"a.txt"}},
-        {"very long lines", longLine + "\n[ReportSettings]\nInfoDir1=" + longLine + "\nReportsDir=Other\n" + longLine +
-                                "\nAddFile1=a.txt\n",
-         "Other", {"a.txt"}},
+        {"a NUL byte in a value",
+         std::string("[ReportSettings]\nReportsDir=Other\nAddFile1=a.txt\0b.txt\n", 55),
+         "Other",
+         {"a.txt"}},
+        {"very long lines",
+         longLine + "\n[ReportSettings]\nInfoDir1=" + longLine + "\nReportsDir=Other\n" + longLine +
+             "\nAddFile1=a.txt\n",
+         "Other",
+         {"a.txt"}},
         {"duplicated section and keys",
          "[ReportSettings]\nReportsDir=Other\nReportsDir=Reports\nAddFile1=a.txt\nAddFile1=b.txt\n"
          "[REPORTSETTINGS]\nAddFile2=b.txt\nReportsDir=Reports\n",
-         "Other", {"a.txt"}},
+         "Other",
+         {"a.txt"}},
         {"byte-order mark", "\xEF\xBB\xBF" + section, "Other", {"a.txt"}},
-        {"CR-only line ends", "[ReportSettings]\rReportsDir=Other\rAddFile1=a.txt\rAddFile2=b.txt\r", "Other",
+        {"CR-only line ends",
+         "[ReportSettings]\rReportsDir=Other\rAddFile1=a.txt\rAddFile2=b.txt\r",
+         "Other",
          {"a.txt", "b.txt"}},
         {"UTF-16 as Notepad saves it", Utf16Le(section), "Other", {"a.txt"}},
         {"empty quoted reports directory", "[ReportSettings]\nReportsDir=\"\"\nAddFile1=a.txt\n", "", {"a.txt"}},
@@ -118,15 +125,17 @@ TEST_F(BadInput, MalformedAddDirValuesAreReportedOneByOne) {
     WriteLog(dir_ / "Logs" / "x.log", "x", IncidentTime());
     WriteFile(dir_ / "Report.ini",
               "[ReportSettings]\n"
-              "AddDir1=Logs,*.log,1,2\n"                                        // four fields
-              "AddDir2=Lo'gs,*.log,1,2,0\n"                                     // apostrophe
-              "AddDir3=,,,,\n"                                                  // nothing at all
-              "AddDir4=Logs,*.log,99999999999999999999,-99999999999999999999,0\n"   // saturated: no window
-              "AddDir5=Logs,*.log,x,1,0\n"                                      // not a number
-              "AddDir6=Logs,*.log,-1,-1,2147483647\n"                           // offset far past the end
-              "AddDir7=" + std::string(300, ',') + "\n");
+              "AddDir1=Logs,*.log,1,2\n"                                           // four fields
+              "AddDir2=Lo'gs,*.log,1,2,0\n"                                        // apostrophe
+              "AddDir3=,,,,\n"                                                     // nothing at all
+              "AddDir4=Logs,*.log,99999999999999999999,-99999999999999999999,0\n"  // saturated: no window
+              "AddDir5=Logs,*.log,x,1,0\n"                                         // not a number
+              "AddDir6=Logs,*.log,-1,-1,2147483647\n"                              // offset far past the end
+              "AddDir7=" +
+                  std::string(300, ',') + "\n");
     const fs::path zip = Report();
-    const std::string prefix = "Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddFileXX=";
+    const std::string prefix =
+        "Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddFileXX=";
     EXPECT_EQ(front_.Messages(), (Names{prefix + "Logs,*.log,1,2", prefix + "Lo'gs,*.log,1,2,0", prefix + ",,,,",
                                         prefix + "Logs,*.log,x,1,0", prefix + std::string(255, ',')}));
     ASSERT_FALSE(zip.empty());
@@ -143,7 +152,8 @@ protected:
     }
     std::string Store(const std::string& values) const {
         return "Windows Registry Editor Version 5.00\r\n\r\n"
-               "[HKEY_CURRENT_USER\\Software\\KOVA\\SystemIntegration]\r\n" + values + "\r\n";
+               "[HKEY_CURRENT_USER\\Software\\KOVA\\SystemIntegration]\r\n" +
+               values + "\r\n";
     }
     ScopedEnv registry_{"CASEWRIGHT_REGISTRY", (dir_ / "machine.reg").c_str()};
 };
@@ -202,8 +212,8 @@ TEST_F(BadRegistry, AStoreCutAtAnyByteNeverGivesAWrongValue) {
             const incident::MachineValues values = incident::ReadMachineValues("Software\\KOVA");
             for (int i = 0; i < incident::kMachineValueCount; ++i) {
                 if (values.Texts[i] != "Unknown") {
-                    ASSERT_EQ(values.Texts[i], kValidTexts[i]) << "value " << i << " of a store cut after " << cut
-                                                               << " bytes: " << full.substr(0, cut);
+                    ASSERT_EQ(values.Texts[i], kValidTexts[i])
+                        << "value " << i << " of a store cut after " << cut << " bytes: " << full.substr(0, cut);
                 }
             }
         }
@@ -220,7 +230,7 @@ TEST_F(BadRegistry, LargeAndStrangeStores) {
         const char* Serial;
     } const cases[] = {
         {"thousands of other values", Store(many + kValidValues), "123456"},
-        {"a very long name and data", Store(longName + kValidValues), "Unknown"},   // hex digits without commas
+        {"a very long name and data", Store(longName + kValidValues), "Unknown"},  // hex digits without commas
         {"larger than a store may be", Store(std::string(kValidValues) + "\r\n;" + std::string(17 << 20, 'c')),
          "Unknown"},
     };
@@ -255,9 +265,10 @@ std::vector<std::string> IncidentLinesFor(std::vector<std::string> arguments, co
 }
 
 TEST_F(BadInput, CommandLineValuesOutOfEveryRange) {
-    const std::regex dateLine(R"(Date:       (Sunday|Monday|Tuesday|Wednesday|Thursday|Friday|Saturday), )"
-                              R"((January|February|March|April|May|June|July|August|September|October|November|December) )"
-                              R"(\d\d, (19[7-9]\d|20[0-3]\d))");
+    const std::regex dateLine(
+        R"(Date:       (Sunday|Monday|Tuesday|Wednesday|Thursday|Friday|Saturday), )"
+        R"((January|February|March|April|May|June|July|August|September|October|November|December) )"
+        R"(\d\d, (19[7-9]\d|20[0-3]\d))");
     const std::regex timeLine(R"(Time:       ([01]\d|2[0-3]):[0-5]\d:[0-5]\d)");
     const std::string huge = "99999999999999999999999999999999";
     const std::vector<std::vector<std::string>> commandLines = {
@@ -299,13 +310,14 @@ TEST_F(BadInput, CommandLineValuesOutOfEveryRange) {
 TEST_F(BadInput, TheProgramWithExtremeArguments) {
     fs::create_directories(dir_ / "Reports");
     const std::string huge(4000, '9');
-    const ProgramRun run = RunProgram(dir_.Path(),
-                                      "--batch /d=" + huge + ".-" + huge + ".x /t=-2147483648:2147483647:" + huge +
-                                          " /e=" + std::string(60000, 'E') + " --description-file /dev/null" +
-                                          " --description-file " + Quote(std::string(5000, 'f')));
-    EXPECT_EQ(run.Status, 2) << run.Err;   // the description file cannot be read
-    const ProgramRun made = RunProgram(dir_.Path(), "--batch /d=" + huge + ".-" + huge + ".x /t=-2147483648:2147483647:" +
-                                                        huge + " /e=" + std::string(60000, 'E') + " --description y");
+    const ProgramRun run =
+        RunProgram(dir_.Path(), "--batch /d=" + huge + ".-" + huge + ".x /t=-2147483648:2147483647:" + huge +
+                                    " /e=" + std::string(60000, 'E') + " --description-file /dev/null" +
+                                    " --description-file " + Quote(std::string(5000, 'f')));
+    EXPECT_EQ(run.Status, 2) << run.Err;  // the description file cannot be read
+    const ProgramRun made =
+        RunProgram(dir_.Path(), "--batch /d=" + huge + ".-" + huge + ".x /t=-2147483648:2147483647:" + huge +
+                                    " /e=" + std::string(60000, 'E') + " --description y");
     EXPECT_EQ(made.Status, 0) << made.Out << made.Err;
     const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
     ASSERT_EQ(zips.size(), 1u);

@@ -28,9 +28,7 @@ protected:
         Settings("AddDir1=Logs,*.log,-1,-1,0\nAddFile1=after.txt\n");
     }
 
-    void Settings(const std::string& lines) {
-        WriteFile(dir_ / "Report.ini", "[ReportSettings]\n" + lines);
-    }
+    void Settings(const std::string& lines) { WriteFile(dir_ / "Report.ini", "[ReportSettings]\n" + lines); }
 
     // Runs a report that must succeed without any message; returns its archive.
     fs::path Report() {
@@ -56,19 +54,39 @@ TEST_F(ChangingFiles, ChangedBetweenTheSearchAndThePacking) {
     struct Case {
         const char* Name;
         std::function<void(const fs::path&)> Change;
-        bool Stored;               // an entry Logs/a.log (or Logs/a.log/ for a directory) is made
-        std::string Content;       // its content
+        bool Stored;          // an entry Logs/a.log (or Logs/a.log/ for a directory) is made
+        std::string Content;  // its content
         bool Directory = false;
     };
     const Case cases[] = {
         {"grows", [](const fs::path& p) { std::ofstream(p, std::ios::app) << "+more"; }, true, original + "+more"},
         {"shrinks", [](const fs::path& p) { fs::resize_file(p, 10); }, true, "0123456789"},
         {"is emptied", [](const fs::path& p) { fs::resize_file(p, 0); }, true, ""},
-        {"is replaced", [](const fs::path& p) { fs::remove(p); WriteFile(p, "new"); }, true, "new"},
+        {"is replaced",
+         [](const fs::path& p) {
+             fs::remove(p);
+             WriteFile(p, "new");
+         },
+         true, "new"},
         {"vanishes", [](const fs::path& p) { fs::remove(p); }, false, ""},
-        {"becomes a directory", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); }, true, "", true},
-        {"becomes a FIFO", [](const fs::path& p) { fs::remove(p); mkfifo(p.c_str(), 0666); }, false, ""},
-        {"becomes a dangling link", [](const fs::path& p) { fs::remove(p); fs::create_symlink("gone", p); }, false, ""},
+        {"becomes a directory",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         true, "", true},
+        {"becomes a FIFO",
+         [](const fs::path& p) {
+             fs::remove(p);
+             mkfifo(p.c_str(), 0666);
+         },
+         false, ""},
+        {"becomes a dangling link",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_symlink("gone", p);
+         },
+         false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -97,9 +115,10 @@ TEST_F(ChangingFiles, ChangedBetweenTheSearchAndThePacking) {
 class BusyWriter {
 public:
     template <typename Step>
-    explicit BusyWriter(Step step) : thread_([this, step] {
-          while (!stop_) step();
-      }) {}
+    explicit BusyWriter(Step step)
+        : thread_([this, step] {
+              while (!stop_) step();
+          }) {}
     ~BusyWriter() { Stop(); }
     void Stop() {
         stop_ = true;
@@ -150,7 +169,7 @@ TEST_F(ChangingFiles, TruncatedByItsWriterWhilePackedGivesAConsistentEntry) {
     });
     front_.OnStatus("Adding b.log to archive...", [&] { writer->Stop(); });
 
-    const fs::path zip = Report();   // every reader has checked the stored CRC against the stored bytes
+    const fs::path zip = Report();  // every reader has checked the stored CRC against the stored bytes
     const std::string stored = ArchiveEntry(zip, "Logs/a.log");
     EXPECT_LE(stored.size(), original.size());
     EXPECT_EQ(ArchiveEntry(zip, "Logs/b.log"), "bbb");
@@ -204,8 +223,8 @@ TEST_F(ChangingFiles, DirectoriesWhereFilesWereExpected) {
     Settings("AddDir1=Logs,*.log,-1,-1,0\nAddFile1=Data\nAddFile2=after.txt\n");
 
     const fs::path zip = Report();
-    EXPECT_EQ(EntryNames(zip), (Names{"IncidentInfo.txt", "DirInfo.txt", "Logs/a.log", "Logs/sub.log/", "Data/",
-                                      "after.txt"}));
+    EXPECT_EQ(EntryNames(zip),
+              (Names{"IncidentInfo.txt", "DirInfo.txt", "Logs/a.log", "Logs/sub.log/", "Data/", "after.txt"}));
     EXPECT_EQ(testsupport::ReadFile(dir_ / "SysInfo.txt" / "mine.txt"), "mine");
     EXPECT_EQ(testsupport::ReadFile(dir_ / "Data" / "inner" / "keep.txt"), "keep");
 }
@@ -243,8 +262,9 @@ TEST(UnreadableFiles, AreSkippedAndEverythingElseIsPacked) {
     WriteFile(site / "Closed" / "inside.txt", "inside");
     WriteFile(site / "locked.txt", "locked");
     WriteFile(site / "after.txt", "after");
-    WriteFile(site / "Report.ini", "[ReportSettings]\nInfoDir1=Logs\nInfoDir2=Closed\n"
-                                   "AddDir1=Logs,*.log,-1,-1,0\nAddFile1=locked.txt\nAddFile2=after.txt\n");
+    WriteFile(site / "Report.ini",
+              "[ReportSettings]\nInfoDir1=Logs\nInfoDir2=Closed\n"
+              "AddDir1=Logs,*.log,-1,-1,0\nAddFile1=locked.txt\nAddFile2=after.txt\n");
     fs::create_directories(site / "Reports");
     for (const fs::path& p : {site, site / "Reports", site / "Logs"})
         fs::permissions(p, fs::perms::all, fs::perm_options::replace);

@@ -35,7 +35,8 @@ struct Desktop {
     Desktop()
         : Session(ui::FormStartValues{platform::Now(), platform::Now(), std::string()},
                   std::make_unique<reliability::QuickDoc>()),
-          Document(Session.Document()), Frame(&Session.Frame()) {
+          Document(Session.Document()),
+          Frame(&Session.Frame()) {
         Session.Show();
     }
     void StartReport() {
@@ -63,8 +64,8 @@ void WriteSite(const fs::path& dir, const std::string& reportsDir) {
     for (char& c : noise) c = static_cast<char>(random());
     WriteFile(dir / "Logs" / "big.log", noise);
     WriteFile(dir / "Logs" / "small.log", "small");
-    WriteFile(dir / "Report.ini", "[ReportSettings]\nInfoDir1=Logs\nAddDir1=Logs,*.log,-1,-1,0\nReportsDir=" +
-                                      reportsDir + "\n");
+    WriteFile(dir / "Report.ini",
+              "[ReportSettings]\nInfoDir1=Logs\nAddDir1=Logs,*.log,-1,-1,0\nReportsDir=" + reportsDir + "\n");
 }
 
 }  // namespace
@@ -81,9 +82,15 @@ private slots:
 void ClosingWindowTest::ClosedAtEveryStage_data() {
     QTest::addColumn<QString>("stage");
     QTest::addColumn<int>("how");
-    const char* stages[] = {"Creating report started...", "Creating IncidentInfo.txt...", "Creating DirInfo.txt...",
-                            "Creating SysInfo.txt...", "Adding info text files to archive...",
-                            "Adding big.log to archive...", "Adding small.log to archive...", "Cleanup...", "Ready"};
+    const char* stages[] = {"Creating report started...",
+                            "Creating IncidentInfo.txt...",
+                            "Creating DirInfo.txt...",
+                            "Creating SysInfo.txt...",
+                            "Adding info text files to archive...",
+                            "Adding big.log to archive...",
+                            "Adding small.log to archive...",
+                            "Cleanup...",
+                            "Ready"};
     const char* ways[] = {"close", "exit", "end of program"};
     for (const char* stage : stages)
         for (int how = 0; how < 3; ++how)
@@ -103,9 +110,9 @@ void ClosingWindowTest::ClosedAtEveryStage() {
         connect(d.Frame, &CMainFrame::MessageTextChanged, d.Frame, [&](const QString& text) {
             if (acted || text != stage) return;
             acted = true;
-            if (how == 0) d.Frame->close();                 // Alt+F4, the system menu
+            if (how == 0) d.Frame->close();                  // Alt+F4, the system menu
             if (how == 1) d.Frame->ExitAction()->trigger();  // "E&xit"
-            if (how == 2) d.Frame->ShutDown();              // the event loop has ended
+            if (how == 2) d.Frame->ShutDown();               // the event loop has ended
         });
         d.StartReport();
         QTRY_VERIFY_WITH_TIMEOUT(acted, kTimeoutMs);
@@ -122,9 +129,9 @@ void ClosingWindowTest::ClosedAtEveryStage() {
     QCOMPARE(archives.size(), std::size_t(1));
     const testsupport::ArchiveCheck check = testsupport::CheckArchive(archives[0]);
     QVERIFY2(check.Ok, check.Log.c_str());
-    QCOMPARE(testsupport::ArchiveNames(archives[0]),
-             (std::vector<std::string>{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/big.log",
-                                       "Logs/small.log"}));
+    QCOMPARE(
+        testsupport::ArchiveNames(archives[0]),
+        (std::vector<std::string>{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/big.log", "Logs/small.log"}));
     QVERIFY(testsupport::ArchiveEntry(archives[0], "IncidentInfo.txt").find("E-CLOSED") != std::string::npos);
 }
 
@@ -142,7 +149,7 @@ void ClosingWindowTest::EndedWhileAMessageIsOpen() {
         if (box == nullptr || !box->isVisible()) return;
         if (!ended) {
             ended = true;
-            d.Frame->ShutDown();   // returns once the job has ended
+            d.Frame->ShutDown();  // returns once the job has ended
         }
         box->button(QMessageBox::Ok)->click();
     });

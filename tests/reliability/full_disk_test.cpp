@@ -14,8 +14,8 @@
 namespace reliability {
 namespace {
 
-using testsupport::TempDir;
 using testsupport::ScopedCwd;
+using testsupport::TempDir;
 
 const char* const kCreateFailed = "Create of incident report ZIP file failed";
 const char* const kAddFailed = "Adding files to incident report ZIP file failed";
@@ -40,8 +40,10 @@ public:
         }
     }
     ~SmallDisk() {
-        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
-        else setrlimit(RLIMIT_FSIZE, &saved_);
+        if (mounted_)
+            umount2(dir_.c_str(), MNT_DETACH);
+        else
+            setrlimit(RLIMIT_FSIZE, &saved_);
     }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -58,8 +60,7 @@ public:
         }
         std::ofstream filler(dir_ / "filler.bin", std::ios::binary);
         const std::string block(4096, 'f');
-        while (filler.write(block.data(), block.size())) {
-        }
+        while (filler.write(block.data(), block.size())) {}
     }
 
 private:
@@ -144,8 +145,8 @@ TEST_F(FullDisk, SplitArchiveOnANearlyFullDisk) {
     ExpectToldAndCleanedUp({{kAddFailed}});
     const auto zips = ExpectNothingCorrupt();
     ASSERT_EQ(zips.size(), 1u);
-    EXPECT_EQ(EntryNames(zips[0]), (std::vector<std::string>{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt",
-                                                             "Logs/a.log", "Logs/b.log"}));
+    EXPECT_EQ(EntryNames(zips[0]),
+              (std::vector<std::string>{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log", "Logs/b.log"}));
     EXPECT_TRUE(FilesEndingWith(dir_ / "Reports", ".000").empty());
 }
 
@@ -156,8 +157,9 @@ TEST_F(FullDisk, AFullWorkingDirectoryStillGivesAValidArchive) {
     SmallDisk disk(dir_ / "Work", 64 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "needs a file system of its own for the working directory";
     fs::create_directories(dir_ / "Reports");
-    testsupport::WriteFile(dir_ / "Work" / "Report.ini", "[ReportSettings]\nInfoDir1=../Logs\nReportsDir=../Reports\n"
-                                                        "AddDir1=../Logs,*.log,-1,-1,0\n");
+    testsupport::WriteFile(dir_ / "Work" / "Report.ini",
+                           "[ReportSettings]\nInfoDir1=../Logs\nReportsDir=../Reports\n"
+                           "AddDir1=../Logs,*.log,-1,-1,0\n");
     disk.Fill();
     ScopedCwd work(dir_ / "Work");
     QuickDoc doc(&front_);
@@ -167,7 +169,7 @@ TEST_F(FullDisk, AFullWorkingDirectoryStillGivesAValidArchive) {
     EXPECT_FALSE(fs::exists(dir_ / "Work" / CCasewrightDoc::kLockFileName));
     const auto zips = ExpectNothingCorrupt();
     ASSERT_EQ(zips.size(), 1u);
-    EXPECT_EQ(EntryNames(zips[0]).size(), 3u);   // the three logs
+    EXPECT_EQ(EntryNames(zips[0]).size(), 3u);  // the three logs
 }
 
 TEST_F(FullDisk, TheNextReportAfterTheDiskWasFreedIsComplete) {
@@ -184,7 +186,7 @@ TEST_F(FullDisk, TheNextReportAfterTheDiskWasFreedIsComplete) {
     EXPECT_TRUE(front_.Messages().empty());
     const auto zips = ExpectNothingCorrupt();
     ASSERT_EQ(zips.size(), 1u);
-    EXPECT_EQ(EntryNames(zips[0]).size(), 7u);   // three text files, three logs, extra.txt
+    EXPECT_EQ(EntryNames(zips[0]).size(), 7u);  // three text files, three logs, extra.txt
 }
 
 }  // namespace

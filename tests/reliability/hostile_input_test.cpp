@@ -145,8 +145,9 @@ TEST(LeftOverTextFiles, AreNeverPackedAsTheNewReports) {
     WriteFile(site / "SysInfo.txt", "OLD-1 system\r\n");
     WriteFile(site / "Report.ini", "[ReportSettings]\nReportsDir=" + reports.string() + "\nAddFile1=Report.ini\n");
     fs::permissions(reports, fs::perms::all, fs::perm_options::replace);
-    fs::permissions(site, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(site,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
                     fs::perm_options::replace);
     fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::replace);
     const ProgramRun run = RunProgram(site, "--batch /e=NEW-2 --description x", "", true);

@@ -10,7 +10,6 @@
 #include <thread>
 #include <unistd.h>
 
-
 namespace reliability {
 
 platform::CalendarTime IncidentTime() {
@@ -124,7 +123,8 @@ testsupport::ArchiveCheck CheckArchives(const std::vector<fs::path>& zips) {
     for (const fs::path& zip : zips) list += " " + Quote(zip.string());
     std::vector<std::string> commands = {
         "python3 -c \"import sys,zipfile\nfor p in sys.argv[1:]:\n bad=zipfile.ZipFile(p).testzip()\n"
-        " if bad: sys.exit('%s: bad entry %s' % (p, bad))\"" + list};
+        " if bad: sys.exit('%s: bad entry %s' % (p, bad))\"" +
+        list};
     std::string loop;
     if (testsupport::HaveCommand("unzip")) loop += "unzip -tqq \"$f\" || exit 1; ";
     if (testsupport::HaveCommand("7z")) loop += "7z t -bd \"$f\" >/dev/null || exit 1; ";
@@ -163,8 +163,8 @@ bool CanRunUnprivileged() { return !RunningAsRoot() || testsupport::HaveCommand(
 
 ProgramRun RunProgram(const fs::path& dir, const std::string& args, const std::string& env, bool unprivileged) {
     static std::atomic<unsigned> counter{0};
-    const fs::path errFile = fs::temp_directory_path() /
-                             ("casewright-stderr-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    const fs::path errFile =
+        fs::temp_directory_path() / ("casewright-stderr-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     std::string command = "cd " + Quote(dir.string()) + " && env " + env + " ";
     if (unprivileged && RunningAsRoot()) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     command += Quote(CASEWRIGHT_EXE) + " " + args + " 2>" + Quote(errFile.string());

@@ -54,14 +54,17 @@ protected:
         WriteLog(dir_ / "Logs" / "a.log", std::string(50000, 'a'), IncidentTime());
         WriteLog(dir_ / "Logs" / "b.log", NoiseBytes(20000, 5), IncidentTime());
         WriteFile(dir_ / "extra.txt", "extra");
-        WriteFile(dir_ / "machine.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KOVA\\SystemIntegration]\n"
-                                        "\"SerialNumber\"=dword:00000042\n");
+        WriteFile(dir_ / "machine.reg",
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\KOVA\\SystemIntegration]\n"
+                  "\"SerialNumber\"=dword:00000042\n");
     }
     void Settings(const std::string& reportsDir) {
         fs::create_directories(dir_ / reportsDir);
-        WriteFile(dir_ / "Report.ini", "[ReportSettings]\nInfoDir1=Logs\nAddDir1=Logs,*.log,-1,-1,0\n"
-                                       "AddFile1=extra.txt\nSystemIntegrationRegistryPath=Software\\KOVA\n"
-                                       "ReportsDir=" + reportsDir + "\n");
+        WriteFile(dir_ / "Report.ini",
+                  "[ReportSettings]\nInfoDir1=Logs\nAddDir1=Logs,*.log,-1,-1,0\n"
+                  "AddFile1=extra.txt\nSystemIntegrationRegistryPath=Software\\KOVA\n"
+                  "ReportsDir=" +
+                      reportsDir + "\n");
     }
 
     TempDir dir_;
@@ -75,10 +78,10 @@ TEST_F(RepeatedRuns, ASecondReportAtOnceAfterTheFirstGetsItsOwnArchive) {
     {
         QuickDoc doc(&front_);
         RunReport(doc);
-        RunReport(doc);          // the same document again, at once
-        RunReport(doc, true);    // and once more, split
+        RunReport(doc);        // the same document again, at once
+        RunReport(doc, true);  // and once more, split
     }
-    QuickDoc other(&front_);     // a new document, as after a restart
+    QuickDoc other(&front_);  // a new document, as after a restart
     RunReport(other);
     EXPECT_TRUE(front_.Messages().empty());
     const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
@@ -125,9 +128,8 @@ TEST_F(RepeatedRuns, AHundredReportsInOneProcessLeakNothing) {
     EXPECT_FALSE(fs::exists(dir_ / CCasewrightDoc::kLockFileName));
     const testsupport::ArchiveCheck check = CheckArchives(made);
     EXPECT_TRUE(check.Ok) << check.Log;
-    EXPECT_EQ(EntryNames(made.back()),
-              (std::vector<std::string>{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log", "Logs/b.log",
-                                        "extra.txt"}));
+    EXPECT_EQ(EntryNames(made.back()), (std::vector<std::string>{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt",
+                                                                 "Logs/a.log", "Logs/b.log", "extra.txt"}));
 }
 
 }  // namespace

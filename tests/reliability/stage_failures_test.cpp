@@ -84,21 +84,21 @@ protected:
 };
 
 TEST_F(StageFailures, AThrowingStageLosesOnlyItsOwnWork) {
-    for (const char* stage : {"ReadSettings", "MakeArchiveName", "WriteIncidentInfo", "WriteDirInfo",
-                              "WriteSysInfoFile", "BuildArchive"}) {
+    for (const char* stage :
+         {"ReadSettings", "MakeArchiveName", "WriteIncidentInfo", "WriteDirInfo", "WriteSysInfoFile", "BuildArchive"}) {
         SCOPED_TRACE(stage);
         ScriptedFrontEnd front;
         ThrowingDoc doc(&front, stage);
         RunReport(doc);
         ExpectEnded(front);
-        EXPECT_EQ(doc.DidLastArchiveFail(), std::string(stage) == "BuildArchive" ||
-                                                std::string(stage) == "MakeArchiveName");
+        EXPECT_EQ(doc.DidLastArchiveFail(),
+                  std::string(stage) == "BuildArchive" || std::string(stage) == "MakeArchiveName");
     }
 }
 
 TEST_F(StageFailures, AFrontEndThatThrowsDoesNotEndTheJob) {
-    for (const char* text : {"Creating report started...", "Creating DirInfo.txt...", "Adding a.log to archive...",
-                             "Cleanup..."}) {
+    for (const char* text :
+         {"Creating report started...", "Creating DirInfo.txt...", "Adding a.log to archive...", "Cleanup..."}) {
         SCOPED_TRACE(text);
         ThrowingFrontEnd front(text);
         QuickDoc doc(&front);

@@ -136,8 +136,10 @@ TEST_F(TwoInstances, TheProgramRefusesWhileAnotherHoldsTheDirectory) {
 // incident of the program that made it, and every run ends.
 TEST_F(TwoInstances, TwoProgramsStartedTogether) {
     for (int round = 0; round < 3; ++round) {
-        auto one = std::async(std::launch::async, [&] { return RunProgram(dir_.Path(), "--batch /e=ONE --description x"); });
-        auto two = std::async(std::launch::async, [&] { return RunProgram(dir_.Path(), "--batch /e=TWO --description x"); });
+        auto one =
+            std::async(std::launch::async, [&] { return RunProgram(dir_.Path(), "--batch /e=ONE --description x"); });
+        auto two =
+            std::async(std::launch::async, [&] { return RunProgram(dir_.Path(), "--batch /e=TWO --description x"); });
         const ProgramRun a = one.get();
         const ProgramRun b = two.get();
         for (const ProgramRun* run : {&a, &b}) {

@@ -15,7 +15,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <process.h>
-#define popen _popen
+#define popen  _popen
 #define pclose _pclose
 #else
 #include <sys/wait.h>
@@ -23,7 +23,6 @@
 #endif
 
 namespace testsupport {
-
 
 TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};
@@ -56,8 +55,10 @@ void PutEnv(const std::string& name, const char* value) {
     _putenv_s(name.c_str(), value != nullptr ? value : "");
     _tzset();
 #else
-    if (value != nullptr) setenv(name.c_str(), value, 1);
-    else unsetenv(name.c_str());
+    if (value != nullptr)
+        setenv(name.c_str(), value, 1);
+    else
+        unsetenv(name.c_str());
     tzset();
 #endif
 }
@@ -185,8 +186,10 @@ static std::string Python() {
 std::string ShQuote(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -196,9 +199,10 @@ static std::string HostQuote(const fs::path& path) { return ShQuote(HostPath(pat
 ArchiveCheck CheckArchive(const fs::path& zip) {
     ArchiveCheck result;
     const std::string z = HostQuote(zip);
-    std::vector<std::string> commands = {
-        Python() + " -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); bad=z.testzip(); "
-        "sys.exit('bad entry %s' % bad if bad else 0)\" " + z};
+    std::vector<std::string> commands = {Python() +
+                                         " -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); bad=z.testzip(); "
+                                         "sys.exit('bad entry %s' % bad if bad else 0)\" " +
+                                         z};
     static const bool haveUnzip = HaveHostCommand("unzip");
     static const bool have7z = HaveHostCommand("7z");
     static const bool haveBsdtar = HaveHostCommand("bsdtar");
@@ -218,7 +222,9 @@ ArchiveCheck CheckArchive(const fs::path& zip) {
 
 std::vector<std::string> ArchiveNames(const fs::path& zip) {
     std::string out;
-    RunHost(Python() + " -c \"import sys,zipfile; print('\\n'.join(i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist()))\" " +
+    RunHost(Python() +
+                " -c \"import sys,zipfile; print('\\n'.join(i.filename for i in "
+                "zipfile.ZipFile(sys.argv[1]).infolist()))\" " +
                 HostQuote(zip),
             &out);
     std::vector<std::string> names;
@@ -230,7 +236,8 @@ std::vector<std::string> ArchiveNames(const fs::path& zip) {
 
 std::string ArchiveEntry(const fs::path& zip, const std::string& name) {
     std::string out;
-    RunHost(Python() + " -c \"import sys,zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\" " +
+    RunHost(Python() +
+                " -c \"import sys,zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\" " +
                 HostQuote(zip) + " " + ShQuote(name),
             &out);
     return out;

@@ -78,7 +78,7 @@ int RunHost(const std::string& command, std::string* output = nullptr);
 // Result of reading an archive with a real reader.
 struct ArchiveCheck {
     bool Ok = false;
-    std::string Log;                 // what the failing reader printed
+    std::string Log;  // what the failing reader printed
 };
 
 // Tests the archive with every ZIP reader on this machine (Python's zipfile

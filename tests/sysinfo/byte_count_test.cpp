@@ -7,8 +7,7 @@
 namespace sysinfo {
 namespace {
 
-TEST(FormatByteCount, Table)
-{
+TEST(FormatByteCount, Table) {
     const struct {
         std::uint64_t Value;
         const char* Text;
@@ -31,20 +30,17 @@ TEST(FormatByteCount, Table)
         {1099511627776001ull, "0.98"},
         {0xFFFFFFFFFFFFFFFFull, "16.00"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FormatByteCount(c.Value, 2), c.Text) << c.Value;
+    for (const auto& c : cases) EXPECT_EQ(FormatByteCount(c.Value, 2), c.Text) << c.Value;
 }
 
-TEST(FormatByteCount, Precision)
-{
+TEST(FormatByteCount, Precision) {
     EXPECT_EQ(FormatByteCount(1536, 0), "2 KB");
     EXPECT_EQ(FormatByteCount(1536, 1), "1.5 KB");
     EXPECT_EQ(FormatByteCount(1536, 3), "1.500 KB");
     EXPECT_EQ(FormatByteCount(1536, -1), "2 KB");
 }
 
-TEST(FormatByteCount, PointStaysADotUnderAnotherLocale)
-{
+TEST(FormatByteCount, PointStaysADotUnderAnotherLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE") == nullptr &&

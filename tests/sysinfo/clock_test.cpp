@@ -15,13 +15,11 @@ struct Machine {
     std::shared_ptr<FakeProcessor> Processor = std::make_shared<FakeProcessor>();
     std::shared_ptr<FakeClock> Clock = std::make_shared<FakeClock>();
 
-    Machine(const char* vendor = "GenuineIntel", std::uint32_t family = 6)
-    {
+    Machine(const char* vendor = "GenuineIntel", std::uint32_t family = 6) {
         Processor->SetVendor(vendor, 1);
         Processor->SetSignature(family, 8, 1);
     }
-    ProcessorInfo Measure(const std::vector<std::uint32_t>& megahertz)
-    {
+    ProcessorInfo Measure(const std::vector<std::uint32_t>& megahertz) {
         Processor->FeedMeasurements(megahertz);
         return ProcessorInfo(true, Processor, Clock);
     }
@@ -34,8 +32,7 @@ struct SeriesCase {
     int Measurements;
 };
 
-TEST(ClockSeries, Rules)
-{
+TEST(ClockSeries, Rules) {
     const SeriesCase cases[] = {
         {"equal pair", {2400, 2400}, "2400 MHz", 2},
         {"equal after a change", {2399, 2401, 2401, 7}, "2401 MHz", 3},
@@ -55,17 +52,15 @@ TEST(ClockSeries, Rules)
     }
 }
 
-TEST(ClockSeries, CounterThatDoesNotAdvance)
-{
+TEST(ClockSeries, CounterThatDoesNotAdvance) {
     Machine machine;
-    machine.Processor->LastTimeStamp = 0xDEADBEEF;   // every reading the same
+    machine.Processor->LastTimeStamp = 0xDEADBEEF;  // every reading the same
     const ProcessorInfo info(true, machine.Processor, machine.Clock);
     EXPECT_EQ(info.GetSpeedText(), "0 MHz");
     EXPECT_EQ(machine.Processor->TimeStampReads, 2);
 }
 
-TEST(ClockSeries, PriorityRaisedAroundTheSeriesAndRestored)
-{
+TEST(ClockSeries, PriorityRaisedAroundTheSeriesAndRestored) {
     Machine machine;
     machine.Clock->Priority = 32;
     const ProcessorInfo info = machine.Measure({3000, 3000});
@@ -77,8 +72,7 @@ TEST(ClockSeries, PriorityRaisedAroundTheSeriesAndRestored)
     EXPECT_EQ(failing.Clock->Events, (std::vector<std::string>{"get", "raise", "restore 7"}));
 }
 
-TEST(ClockSeries, OnlyIntelAboveFamilyFourAndAmdAboveFive)
-{
+TEST(ClockSeries, OnlyIntelAboveFamilyFourAndAmdAboveFive) {
     struct Case {
         const char* Vendor;
         std::uint32_t Family;
@@ -98,8 +92,7 @@ TEST(ClockSeries, OnlyIntelAboveFamilyFourAndAmdAboveFive)
     }
 }
 
-TEST(ClockSeries, NotMeasuredWhenNotAsked)
-{
+TEST(ClockSeries, NotMeasuredWhenNotAsked) {
     Machine machine;
     machine.Processor->FeedMeasurements({1000, 1000});
     const ProcessorInfo info(false, machine.Processor, machine.Clock);
@@ -107,8 +100,7 @@ TEST(ClockSeries, NotMeasuredWhenNotAsked)
     EXPECT_EQ(machine.Clock->Reads, 0);
 }
 
-TEST(ClockSeries, FailedSeriesKeepsTheEarlierClock)
-{
+TEST(ClockSeries, FailedSeriesKeepsTheEarlierClock) {
     Machine machine;
     ProcessorInfo info = machine.Measure({1800, 1800});
     ASSERT_EQ(info.GetSpeedText(), "1800 MHz");
@@ -117,8 +109,7 @@ TEST(ClockSeries, FailedSeriesKeepsTheEarlierClock)
     EXPECT_EQ(info.GetSpeedText(), "1800 MHz");
 }
 
-TEST(ClockOnce, WindowStartsAfterATickAndEndsPastFiveHundred)
-{
+TEST(ClockOnce, WindowStartsAfterATickAndEndsPastFiveHundred) {
     Machine machine;
     ProcessorInfo info(false, machine.Processor, machine.Clock);
     machine.Processor->TimeStamps = {1000, 1000 + 1250000000};
@@ -129,19 +120,17 @@ TEST(ClockOnce, WindowStartsAfterATickAndEndsPastFiveHundred)
     EXPECT_EQ(machine.Clock->Now, 604u);
 }
 
-TEST(ClockOnce, CoarseTimer)
-{
+TEST(ClockOnce, CoarseTimer) {
     Machine machine;
     ProcessorInfo info(false, machine.Processor, machine.Clock);
-    machine.Clock->Step = 16;   // a 16 ms tick
+    machine.Clock->Step = 16;  // a 16 ms tick
     machine.Processor->TimeStamps = {0, 999999};
-    EXPECT_EQ(info.MeasureClockOnce(), 1u);   // the remainder is dropped
+    EXPECT_EQ(info.MeasureClockOnce(), 1u);  // the remainder is dropped
     // t0 = 0, t1 = 16, end = 528.
     EXPECT_EQ(machine.Clock->Reads, 1 + 1 + 32);
 }
 
-TEST(ClockOnce, TimerWrapGivesTheSameWindow)
-{
+TEST(ClockOnce, TimerWrapGivesTheSameWindow) {
     for (std::uint32_t start : {0xFFFFFFFFu, 0xFFFFFF00u, 0xFFFFFE00u, 0x7FFFFF00u}) {
         Machine machine;
         ProcessorInfo info(false, machine.Processor, machine.Clock);
@@ -152,8 +141,7 @@ TEST(ClockOnce, TimerWrapGivesTheSameWindow)
     }
 }
 
-TEST(ClockOnce, CounterDifferenceTakenOverThirtyTwoBits)
-{
+TEST(ClockOnce, CounterDifferenceTakenOverThirtyTwoBits) {
     Machine machine;
     ProcessorInfo info(false, machine.Processor, machine.Clock);
     // The low 32 bits wrap between the readings: the difference stays right.

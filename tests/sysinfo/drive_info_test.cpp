@@ -9,8 +9,7 @@ namespace {
 using testing::FakeDrive;
 using testing::FakeDrives;
 
-std::shared_ptr<FakeDrives> FourDrives()
-{
+std::shared_ptr<FakeDrives> FourDrives() {
     auto drives = std::make_shared<FakeDrives>();
     drives->Drives = {
         FakeDrives::Letter('A', kDriveRemovable, 1474560, 1024),
@@ -21,22 +20,19 @@ std::shared_ptr<FakeDrives> FourDrives()
     return drives;
 }
 
-std::vector<std::string> Lines(const DriveInfo& info)
-{
+std::vector<std::string> Lines(const DriveInfo& info) {
     std::vector<std::string> lines;
     for (const DriveEntry& entry : info.GetDrives())
         lines.push_back(entry.GetRoot() + "|" + entry.GetTypeName() + "|" + entry.GetTotal() + "|" + entry.GetFree());
     return lines;
 }
 
-TEST(DriveInfo, MaskChoosesTypesAndStart)
-{
+TEST(DriveInfo, MaskChoosesTypesAndStart) {
     const struct {
         int Mask;
         std::vector<std::string> Expected;
     } cases[] = {
-        {IncludeFixed | IncludeNetwork,
-         {"C:\\|Fixed drive|37.27 GB|10.00 GB", "Z:\\|Network drive|1.00 TB|512.00 GB"}},
+        {IncludeFixed | IncludeNetwork, {"C:\\|Fixed drive|37.27 GB|10.00 GB", "Z:\\|Network drive|1.00 TB|512.00 GB"}},
         {IncludeFixed, {"C:\\|Fixed drive|37.27 GB|10.00 GB"}},
         {IncludeRemovable, {"A:\\|Removable drive|1.41 MB|1.00 KB"}},
         {IncludeCdRom, {"D:\\|CD-ROM drive|650.00 MB|0.00 bytes"}},
@@ -51,8 +47,7 @@ TEST(DriveInfo, MaskChoosesTypesAndStart)
     }
 }
 
-TEST(DriveInfo, FloppyLettersNotEvenLookedAtWithoutRemovable)
-{
+TEST(DriveInfo, FloppyLettersNotEvenLookedAtWithoutRemovable) {
     auto drives = FourDrives();
     drives->Drives.insert(drives->Drives.begin() + 1, FakeDrives::Letter('B', kDriveFixed, 1, 1));
     const DriveInfo info(IncludeFixed | IncludeNetwork, drives);
@@ -66,8 +61,7 @@ TEST(DriveInfo, FloppyLettersNotEvenLookedAtWithoutRemovable)
     EXPECT_EQ(all.GetDrives()[1].GetRoot(), "B:\\");
 }
 
-TEST(DriveInfo, NoRootDirAndUnlistableTypesNeverListed)
-{
+TEST(DriveInfo, NoRootDirAndUnlistableTypesNeverListed) {
     auto drives = std::make_shared<FakeDrives>();
     drives->Drives = {FakeDrives::Letter('C', kDriveNoRootDir), FakeDrives::Letter('E', kDriveUnknown),
                       FakeDrives::Letter('F', kDriveRamDisk), FakeDrives::Letter('G', 9)};
@@ -75,8 +69,7 @@ TEST(DriveInfo, NoRootDirAndUnlistableTypesNeverListed)
     EXPECT_TRUE(info.GetDrives().empty());
 }
 
-TEST(DriveInfo, MountPointsAreAllLookedAt)
-{
+TEST(DriveInfo, MountPointsAreAllLookedAt) {
     auto drives = std::make_shared<FakeDrives>();
     FakeDrive root;
     root.Root = "/";
@@ -91,16 +84,15 @@ TEST(DriveInfo, MountPointsAreAllLookedAt)
                                                      "/mnt/share|Network drive|37.27 GB|10.00 GB"}));
 }
 
-TEST(DriveInfo, SizeQueries)
-{
+TEST(DriveInfo, SizeQueries) {
     auto drives = std::make_shared<FakeDrives>();
     FakeDrive failing = FakeDrives::Letter('Z', kDriveRemote);
     failing.SizeOk = false;
     FakeDrive legacy = FakeDrives::Letter('C', kDriveFixed);
     legacy.SectorsPerCluster = 8;
     legacy.BytesPerSector = 512;
-    legacy.TotalClusters = 9770670;   // 40020664320 bytes: the product needs 64 bits
-    legacy.FreeClusters = 2621440;    // 10737418240 bytes
+    legacy.TotalClusters = 9770670;  // 40020664320 bytes: the product needs 64 bits
+    legacy.FreeClusters = 2621440;   // 10737418240 bytes
     drives->Drives = {legacy, failing};
 
     const DriveInfo extended(3, drives);
@@ -113,8 +105,7 @@ TEST(DriveInfo, SizeQueries)
                                                       "Z:\\|Network drive|0.00 bytes|0.00 bytes"}));
 }
 
-TEST(DriveInfo, LibraryThatCannotBeLoadedLeavesTheList)
-{
+TEST(DriveInfo, LibraryThatCannotBeLoadedLeavesTheList) {
     auto drives = FourDrives();
     drives->CloseResult = 5;
     DriveInfo info(3, drives);
@@ -127,8 +118,7 @@ TEST(DriveInfo, LibraryThatCannotBeLoadedLeavesTheList)
     EXPECT_TRUE(empty.GetDrives().empty());
 }
 
-TEST(DriveInfo, TypeNames)
-{
+TEST(DriveInfo, TypeNames) {
     EXPECT_EQ(DriveInfo::TypeNameOf(0), "Unknown drive");
     EXPECT_EQ(DriveInfo::TypeNameOf(1), "Unknown");
     EXPECT_EQ(DriveInfo::TypeNameOf(2), "Removable drive");
@@ -139,8 +129,7 @@ TEST(DriveInfo, TypeNames)
     EXPECT_EQ(DriveInfo::TypeNameOf(7), "Unknown");
 }
 
-TEST(DriveEntry, NewEntryCopiesAndAssign)
-{
+TEST(DriveEntry, NewEntryCopiesAndAssign) {
     DriveEntry entry;
     EXPECT_EQ(entry.GetType(), 0);
     EXPECT_EQ(entry.GetTypeName(), "Unknown");

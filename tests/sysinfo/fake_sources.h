@@ -13,16 +13,14 @@
 namespace sysinfo::testing {
 
 // Packs up to four bytes of text, lowest byte first, as CPUID lays out text.
-inline std::uint32_t TextRegister(const std::string& text, std::size_t offset)
-{
+inline std::uint32_t TextRegister(const std::string& text, std::size_t offset) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4 && offset + i < text.size(); ++i)
         value |= std::uint32_t{static_cast<unsigned char>(text[offset + i])} << (8 * i);
     return value;
 }
 
-inline std::uint32_t Signature(std::uint32_t family, std::uint32_t model, std::uint32_t stepping)
-{
+inline std::uint32_t Signature(std::uint32_t family, std::uint32_t model, std::uint32_t stepping) {
     return (family << 8) | (model << 4) | stepping;
 }
 
@@ -38,14 +36,12 @@ public:
     int TimeStampReads = 0;
 
     bool CanToggleIdFlag() override { return IdFlag; }
-    CpuidLeaf ExecuteCpuid(std::uint32_t leaf) override
-    {
+    CpuidLeaf ExecuteCpuid(std::uint32_t leaf) override {
         Executed.push_back(leaf);
         const auto found = Leaves.find(leaf);
         return found != Leaves.end() ? found->second : CpuidLeaf{};
     }
-    std::uint64_t ExecuteRdtsc() override
-    {
+    std::uint64_t ExecuteRdtsc() override {
         ++TimeStampReads;
         if (!TimeStamps.empty()) {
             LastTimeStamp = TimeStamps.front();
@@ -56,18 +52,15 @@ public:
     std::uint32_t ProcessorCount() override { return Count; }
 
     // Leaf 0: highest standard leaf and the vendor text (EBX, EDX, ECX).
-    void SetVendor(const std::string& vendor, std::uint32_t maxLeaf)
-    {
+    void SetVendor(const std::string& vendor, std::uint32_t maxLeaf) {
         Leaves[0] = CpuidLeaf{maxLeaf, TextRegister(vendor, 0), TextRegister(vendor, 8), TextRegister(vendor, 4)};
     }
     void SetSignature(std::uint32_t family, std::uint32_t model, std::uint32_t stepping, std::uint32_t ebx = 0,
-                      std::uint32_t features = 0)
-    {
+                      std::uint32_t features = 0) {
         Leaves[1] = CpuidLeaf{Signature(family, model, stepping), ebx, 0, features};
     }
     void SetMaxExtLeaf(std::uint32_t maxExt) { Leaves[0x80000000u] = CpuidLeaf{maxExt, 0, 0, 0}; }
-    void SetBrand(const std::string& brand)
-    {
+    void SetBrand(const std::string& brand) {
         for (std::uint32_t i = 0; i < 3; ++i) {
             const std::size_t base = i * 16;
             Leaves[0x80000002u + i] = CpuidLeaf{TextRegister(brand, base), TextRegister(brand, base + 4),
@@ -75,8 +68,7 @@ public:
         }
     }
     // Counter readings that make the measurements give exactly these MHz values.
-    void FeedMeasurements(const std::vector<std::uint32_t>& megahertz)
-    {
+    void FeedMeasurements(const std::vector<std::uint32_t>& megahertz) {
         std::uint64_t start = 0x12345678;
         for (std::uint32_t value : megahertz) {
             TimeStamps.push_back(start);
@@ -94,15 +86,13 @@ public:
     std::int64_t Priority = 7;
     std::vector<std::string> Events;
 
-    std::uint32_t Milliseconds() override
-    {
+    std::uint32_t Milliseconds() override {
         ++Reads;
         const std::uint32_t value = Now;
         Now += Step;
         return value;
     }
-    std::int64_t GetPriority() override
-    {
+    std::int64_t GetPriority() override {
         Events.push_back("get");
         return Priority;
     }
@@ -115,11 +105,9 @@ public:
     bool Ok = true;
     OsVersionData Data;
     int Queries = 0;
-    bool Query(OsVersionData& data) override
-    {
+    bool Query(OsVersionData& data) override {
         ++Queries;
-        if (Ok)
-            data = Data;
+        if (Ok) data = Data;
         return Ok;
     }
 };
@@ -128,10 +116,8 @@ class FakeMemory : public MemorySource {
 public:
     MemoryStatus Status;
     std::function<void()> OnQuery;
-    MemoryStatus Query() override
-    {
-        if (OnQuery)
-            OnQuery();
+    MemoryStatus Query() override {
+        if (OnQuery) OnQuery();
         return Status;
     }
 };
@@ -147,33 +133,26 @@ public:
     std::vector<std::string> Calls;
     std::uint16_t Requested = 0;
 
-    bool Startup(std::uint16_t versionRequested, SocketLayerData& data) override
-    {
+    bool Startup(std::uint16_t versionRequested, SocketLayerData& data) override {
         Calls.push_back("startup");
         Requested = versionRequested;
-        if (StartupOk)
-            data = Data;
+        if (StartupOk) data = Data;
         return StartupOk;
     }
     void Cleanup() override { Calls.push_back("cleanup"); }
-    bool GetHostName(std::string& name) override
-    {
+    bool GetHostName(std::string& name) override {
         Calls.push_back("gethostname");
-        if (HostNameOk)
-            name = Name;
+        if (HostNameOk) name = Name;
         return HostNameOk;
     }
-    bool GetHostAddresses(const std::string& name, std::vector<HostAddress>& addresses) override
-    {
+    bool GetHostAddresses(const std::string& name, std::vector<HostAddress>& addresses) override {
         Calls.push_back("lookup " + name);
-        if (HostRecord)
-            addresses = Addresses;
+        if (HostRecord) addresses = Addresses;
         return HostRecord;
     }
 
     // A Windows Sockets 2.2 implementation asked for 2.0.
-    static SocketLayerData WinsockData()
-    {
+    static SocketLayerData WinsockData() {
         SocketLayerData data;
         data.Version = 0x0002;
         data.HighVersion = 0x0202;
@@ -209,35 +188,28 @@ public:
 
     bool Open() override { return OpenOk; }
     int Close() override { return CloseResult; }
-    std::vector<DriveRoot> ListDrives() override
-    {
+    std::vector<DriveRoot> ListDrives() override {
         std::vector<DriveRoot> roots;
-        for (const FakeDrive& drive : Drives)
-            roots.push_back(DriveRoot{drive.Root, drive.LetterIndex});
+        for (const FakeDrive& drive : Drives) roots.push_back(DriveRoot{drive.Root, drive.LetterIndex});
         return roots;
     }
-    int DriveTypeOf(const std::string& root) override
-    {
+    int DriveTypeOf(const std::string& root) override {
         TypeQueries.push_back(root);
         const FakeDrive* drive = Find(root);
         return drive ? drive->Type : kDriveNoRootDir;
     }
     bool HasFreeSpaceEx() override { return HasEx; }
-    bool QueryFreeSpaceEx(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& totalFreeBytes) override
-    {
+    bool QueryFreeSpaceEx(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& totalFreeBytes) override {
         const FakeDrive* drive = Find(root);
-        if (!drive || !drive->SizeOk)
-            return false;
+        if (!drive || !drive->SizeOk) return false;
         totalBytes = drive->Total;
         totalFreeBytes = drive->Free;
         return true;
     }
     bool QueryFreeSpace(const std::string& root, std::uint32_t& sectorsPerCluster, std::uint32_t& bytesPerSector,
-                        std::uint32_t& freeClusters, std::uint32_t& totalClusters) override
-    {
+                        std::uint32_t& freeClusters, std::uint32_t& totalClusters) override {
         const FakeDrive* drive = Find(root);
-        if (!drive || !drive->SizeOk)
-            return false;
+        if (!drive || !drive->SizeOk) return false;
         sectorsPerCluster = drive->SectorsPerCluster;
         bytesPerSector = drive->BytesPerSector;
         freeClusters = drive->FreeClusters;
@@ -246,8 +218,7 @@ public:
     }
 
     // A drive letter of Windows.
-    static FakeDrive Letter(char letter, int type, std::uint64_t total = 0, std::uint64_t free = 0)
-    {
+    static FakeDrive Letter(char letter, int type, std::uint64_t total = 0, std::uint64_t free = 0) {
         FakeDrive drive;
         drive.Root = std::string(1, letter) + ":\\";
         drive.LetterIndex = letter - 'A';
@@ -258,11 +229,9 @@ public:
     }
 
 private:
-    const FakeDrive* Find(const std::string& root) const
-    {
+    const FakeDrive* Find(const std::string& root) const {
         for (const FakeDrive& drive : Drives)
-            if (drive.Root == root)
-                return &drive;
+            if (drive.Root == root) return &drive;
         return nullptr;
     }
 };
@@ -276,8 +245,7 @@ struct FakeSystem {
     std::shared_ptr<FakeSocket> Socket = std::make_shared<FakeSocket>();
     std::shared_ptr<FakeDrives> Drives = std::make_shared<FakeDrives>();
 
-    SystemSources Sources() const
-    {
+    SystemSources Sources() const {
         SystemSources sources;
         sources.Processor = Processor;
         sources.Clock = Clock;

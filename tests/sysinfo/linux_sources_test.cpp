@@ -6,8 +6,7 @@
 namespace sysinfo::linuxsrc {
 namespace {
 
-TEST(OsRelease, PrettyName)
-{
+TEST(OsRelease, PrettyName) {
     EXPECT_EQ(PrettyNameFromOsRelease("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
               "Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(PrettyNameFromOsRelease("PRETTY_NAME='Alpine Linux v3.19'\n"), "Alpine Linux v3.19");
@@ -18,8 +17,7 @@ TEST(OsRelease, PrettyName)
     EXPECT_EQ(PrettyNameFromOsRelease("PRETTY_NAME=\"\"\n"), "Linux");
 }
 
-TEST(MemInfo, Figures)
-{
+TEST(MemInfo, Figures) {
     const std::string text =
         "MemTotal:       16318480 kB\n"
         "MemFree:         1024000 kB\n"
@@ -43,8 +41,7 @@ TEST(MemInfo, Figures)
     EXPECT_FALSE(ParseMemInfo("", figures));
 }
 
-TEST(ProcessStatus, VmSizeAndAddressSpace)
-{
+TEST(ProcessStatus, VmSizeAndAddressSpace) {
     EXPECT_EQ(VmSizeFromStatus("Name:\tcat\nVmPeak:\t   10000 kB\nVmSize:\t    8000 kB\n"), 8000ull * 1024);
     EXPECT_EQ(VmSizeFromStatus("Name:\tcat\n"), 0u);
 
@@ -52,14 +49,13 @@ TEST(ProcessStatus, VmSizeAndAddressSpace)
         "55d0c0a00000-55d0c0a02000 r--p 00000000 fe:00 123 /usr/bin/cat\n"
         "7ffd1c6f0000-7ffd1c711000 rw-p 00000000 00:00 0                          [stack]\n"
         "ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0                  [vsyscall]\n";
-    EXPECT_EQ(AddressSpaceFromMaps(maps), 1ull << 47);   // 128 TiB
+    EXPECT_EQ(AddressSpaceFromMaps(maps), 1ull << 47);  // 128 TiB
     EXPECT_EQ(AddressSpaceFromMaps("08048000-08050000 r-xp 0 0:0 0\nbf800000-bfa00000 rw-p 0 0:0 0 [stack]\n"),
               1ull << 32);
     EXPECT_EQ(AddressSpaceFromMaps(""), 0u);
 }
 
-TEST(MountInfo, DrivesAndTheirTypes)
-{
+TEST(MountInfo, DrivesAndTheirTypes) {
     const std::string text =
         "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
         "23 28 0:22 / /sys rw,relatime - sysfs sysfs rw\n"
@@ -93,8 +89,7 @@ TEST(MountInfo, DrivesAndTheirTypes)
     };
     const std::vector<MountedDrive> drives = DrivesFromMountInfo(text, probe);
     std::vector<std::string> listed;
-    for (const MountedDrive& drive : drives)
-        listed.push_back(drive.MountPoint + "|" + std::to_string(drive.Type));
+    for (const MountedDrive& drive : drives) listed.push_back(drive.MountPoint + "|" + std::to_string(drive.Type));
     EXPECT_EQ(listed, (std::vector<std::string>{
                           "/|3",
                           "/home|3",
@@ -110,8 +105,7 @@ TEST(MountInfo, DrivesAndTheirTypes)
 // A bind mount shows a volume that is already listed: each volume counts
 // once, under its first mount point in mount order. A mount point keeps the
 // bytes it has (a line feed too); the file that prints it takes care of them.
-TEST(MountInfo, EachVolumeOnceUnderItsFirstMountPoint)
-{
+TEST(MountInfo, EachVolumeOnceUnderItsFirstMountPoint) {
     const std::string text =
         "28 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
         "29 28 8:2 / /srv/data rw,relatime - ext4 /dev/sda2 rw\n"
@@ -135,8 +129,7 @@ TEST(MountInfo, EachVolumeOnceUnderItsFirstMountPoint)
     };
     const std::vector<MountedDrive> drives = DrivesFromMountInfo(text, probe);
     std::vector<std::string> listed;
-    for (const MountedDrive& drive : drives)
-        listed.push_back(drive.MountPoint + "|" + std::to_string(drive.Type));
+    for (const MountedDrive& drive : drives) listed.push_back(drive.MountPoint + "|" + std::to_string(drive.Type));
     EXPECT_EQ(listed, (std::vector<std::string>{
                           "/|3",
                           "/mnt/new\nName: C:\\|3",
@@ -148,8 +141,7 @@ TEST(MountInfo, EachVolumeOnceUnderItsFirstMountPoint)
                       }));
 }
 
-TEST(MountInfo, RootOfAContainer)
-{
+TEST(MountInfo, RootOfAContainer) {
     const std::string text =
         "500 400 0:60 / / rw,relatime - overlay overlay rw,lowerdir=/a:/b,upperdir=/c\n"
         "501 500 0:61 / /proc rw - proc proc rw\n"

@@ -8,8 +8,7 @@ namespace {
 
 using testing::FakeMemory;
 
-TEST(MemoryInfo, FigureTexts)
-{
+TEST(MemoryInfo, FigureTexts) {
     const struct {
         std::uint64_t Reported;
         const char* Text;
@@ -24,19 +23,17 @@ TEST(MemoryInfo, FigureTexts)
         {17179869184ull, "16.00 GB"},
         {140737488355328ull, "128.00 TB"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MemoryInfo::FigureText(c.Reported), c.Text) << c.Reported;
+    for (const auto& c : cases) EXPECT_EQ(MemoryInfo::FigureText(c.Reported), c.Text) << c.Reported;
 }
 
-TEST(MemoryInfo, SixTextsFromTheirFigures)
-{
+TEST(MemoryInfo, SixTextsFromTheirFigures) {
     auto memory = std::make_shared<FakeMemory>();
-    memory->Status.TotalPhys = 535691264;                  // 511.50 MB
-    memory->Status.AvailPhys = 0;                          // 640.00 KB
-    memory->Status.TotalPageFile = 1048576 - 655360;       // 1.00 MB
-    memory->Status.AvailPageFile = 344;                    // 640.34 KB
-    memory->Status.TotalVirtual = 2147352576;              // 2.00 GB
-    memory->Status.AvailVirtual = 1024 * 1024 * 1024;      // 1.00 GB
+    memory->Status.TotalPhys = 535691264;              // 511.50 MB
+    memory->Status.AvailPhys = 0;                      // 640.00 KB
+    memory->Status.TotalPageFile = 1048576 - 655360;   // 1.00 MB
+    memory->Status.AvailPageFile = 344;                // 640.34 KB
+    memory->Status.TotalVirtual = 2147352576;          // 2.00 GB
+    memory->Status.AvailVirtual = 1024 * 1024 * 1024;  // 1.00 GB
     memory->Status.MemoryLoad = 42;
     MemoryInfo info(memory);
     EXPECT_EQ(info.GetTotalPhys(), "511.50 MB");

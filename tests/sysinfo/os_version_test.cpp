@@ -21,8 +21,7 @@ struct OsCase {
 
 class WindowsVersionTable : public ::testing::TestWithParam<OsCase> {};
 
-TEST_P(WindowsVersionTable, TextAndCode)
-{
+TEST_P(WindowsVersionTable, TextAndCode) {
     const OsCase& c = GetParam();
     auto os = std::make_shared<FakeOs>();
     os->Data.Kind = OsVersionData::Family::Windows;
@@ -48,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         OsCase{1, 4, 10, 1998, " A", "Microsoft Windows 98 SE ", OsWindows98},
         OsCase{1, 4, 10, 1998, "", "Microsoft Windows 98 ", OsWindows98},
         OsCase{1, 4, 10, 1998, " B", "Microsoft Windows 98 ", OsWindows98},
-        OsCase{1, 4, 90, 3000, " ", "Microsoft Windows Me ", OsWindowsMe},
-        OsCase{1, 4, 20, 0, "", "", OsUnknown},
+        OsCase{1, 4, 90, 3000, " ", "Microsoft Windows Me ", OsWindowsMe}, OsCase{1, 4, 20, 0, "", "", OsUnknown},
         OsCase{1, 5, 0, 0, " A", "", OsUnknown},
         OsCase{2, 3, 51, 1057, "Service Pack 5", "Microsoft Windows NT version 3.51 Service Pack 5 (Build 1057) ",
                OsWindowsNt351},
@@ -66,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         OsCase{2, 10, 0, 19045, "", " (Build 19045)", OsUnknown},
         OsCase{3, 5, 1, 2600, "Service Pack 1", "", OsUnknown}));
 
-TEST(OsVersion, QueryThatFailsLeavesTextEmpty)
-{
+TEST(OsVersion, QueryThatFailsLeavesTextEmpty) {
     auto os = std::make_shared<FakeOs>();
     os->Ok = false;
     const OsVersionInfo info(os);
@@ -76,8 +73,7 @@ TEST(OsVersion, QueryThatFailsLeavesTextEmpty)
     EXPECT_TRUE(info.GetOsCode() < 0 || info.GetOsCode() > 7);
 }
 
-TEST(OsVersion, RefreshBuildsAfreshAndAFailureKeepsTheText)
-{
+TEST(OsVersion, RefreshBuildsAfreshAndAFailureKeepsTheText) {
     auto os = std::make_shared<FakeOs>();
     os->Data.PlatformId = 2;
     os->Data.MajorVersion = 5;
@@ -93,8 +89,7 @@ TEST(OsVersion, RefreshBuildsAfreshAndAFailureKeepsTheText)
     EXPECT_EQ(os->Queries, 3);
 }
 
-TEST(OsVersion, Linux)
-{
+TEST(OsVersion, Linux) {
     struct Case {
         const char* Distribution;
         const char* Kernel;
@@ -117,8 +112,7 @@ TEST(OsVersion, Linux)
     }
 }
 
-TEST(OsVersion, AssignCopiesTextAndCode)
-{
+TEST(OsVersion, AssignCopiesTextAndCode) {
     auto os = std::make_shared<FakeOs>();
     os->Data.PlatformId = 2;
     os->Data.MajorVersion = 4;

@@ -12,8 +12,7 @@ using testing::FakeProcessor;
 
 constexpr std::uint32_t kMmx = 0x800000;
 
-ProcessorInfo Identify(const std::shared_ptr<FakeProcessor>& processor)
-{
+ProcessorInfo Identify(const std::shared_ptr<FakeProcessor>& processor) {
     return ProcessorInfo(false, processor, std::make_shared<FakeClock>());
 }
 
@@ -25,20 +24,19 @@ struct NameCase {
     std::uint32_t Model;
     std::uint32_t BrandIndexEbx;
     std::uint32_t Features;
-    CpuidLeaf DescriptorLeaf;   // leaf 2
+    CpuidLeaf DescriptorLeaf;  // leaf 2
     const char* Expected;
 };
 
 class IntelNameTable : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(IntelNameTable, NamesFamilyAndModel)
-{
+TEST_P(IntelNameTable, NamesFamilyAndModel) {
     const NameCase& c = GetParam();
     auto processor = std::make_shared<FakeProcessor>();
     processor->SetVendor("GenuineIntel", 2);
     processor->SetSignature(c.Family, c.Model, 3, c.BrandIndexEbx, c.Features);
     processor->Leaves[2] = c.DescriptorLeaf;
-    processor->SetMaxExtLeaf(0x80000003u);   // no brand string
+    processor->SetMaxExtLeaf(0x80000003u);  // no brand string
     const ProcessorInfo info = Identify(processor);
     EXPECT_EQ(info.GetName(), c.Expected) << "family " << c.Family << " model " << c.Model;
     EXPECT_EQ(info.GetFamily(), c.Family);
@@ -50,58 +48,55 @@ const CpuidLeaf kNoDescriptors{1, 0, 0, 0};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntelNameTable,
-    ::testing::Values(
-        NameCase{4, 0, 0, 0, kNoDescriptors, "Intel486(TM) DX processor"},
-        NameCase{4, 1, 0, 0, kNoDescriptors, "Intel486(TM) DX processor"},
-        NameCase{4, 2, 0, 0, kNoDescriptors, "Intel486(TM) SX processor"},
-        NameCase{4, 3, 0, 0, kNoDescriptors, "IntelDX2(TM) processor"},
-        NameCase{4, 4, 0, 0, kNoDescriptors, "Intel486(TM) processor"},
-        NameCase{4, 5, 0, 0, kNoDescriptors, "IntelSX2(TM) processor"},
-        NameCase{4, 6, 0, 0, kNoDescriptors, "Intel 486 processor"},
-        NameCase{4, 7, 0, 0, kNoDescriptors, "Writeback Enhanced IntelDX2(TM) processor"},
-        NameCase{4, 8, 0, 0, kNoDescriptors, "IntelDX4(TM) processor"},
-        NameCase{4, 9, 0, 0, kNoDescriptors, "Intel 486 processor"},
-        NameCase{4, 15, 0, 0, kNoDescriptors, "Intel 486 processor"},
-        NameCase{5, 0, 0, 0, kNoDescriptors, "Intel Pentium(R) processor"},
-        NameCase{5, 4, 0, kMmx, kNoDescriptors, "Intel Pentium(R) processor with MMX"},
-        NameCase{6, 1, 0, 0, kNoDescriptors, "Intel Pentium(R) Pro processor"},
-        NameCase{6, 3, 0, 0, kNoDescriptors, "Intel Pentium(R) II processor, model 3"},
-        NameCase{6, 6, 0, 0, kNoDescriptors, "Intel Celeron(TM) processor, model 6"},
-        NameCase{6, 8, 0, 0, kNoDescriptors, "Intel Pentium(R) III Coppermine processor"},
-        NameCase{6, 8, 0, kMmx, kNoDescriptors, "Intel Pentium(R) III Coppermine processor with MMX"},
-        // Family 6, models 5 and 7: the cache descriptors of leaf 2.
-        NameCase{6, 5, 0, 0, kNoDescriptors, "Intel Pentium(R) II processor, model 5"},
-        NameCase{6, 7, 0, 0, kNoDescriptors, "Intel Pentium(R) III processor"},
-        NameCase{6, 5, 0, 0, CpuidLeaf{1, 0x00004000, 0, 0}, "Intel Celeron(TM) processor, model 5"},
-        NameCase{6, 5, 0, 0, CpuidLeaf{1, 0, 0x40000000, 0}, "Intel Celeron(TM) processor, model 5"},
-        NameCase{6, 5, 0, 0, CpuidLeaf{1, 0, 0, 0x00000040}, "Intel Celeron(TM) processor, model 5"},
-        NameCase{6, 5, 0, 0, CpuidLeaf{0x40000001, 0, 0, 0}, "Intel Celeron(TM) processor, model 5"},
-        NameCase{6, 7, 0, 0, CpuidLeaf{1, 0, 0x00400000, 0}, "Intel Celeron(TM) processor, model 5"},
-        NameCase{6, 5, 0, 0, CpuidLeaf{1, 0x44, 0, 0}, "Intel Pentium(R) II Xeon(TM) processor"},
-        NameCase{6, 5, 0, 0, CpuidLeaf{1, 0, 0, 0x45000000}, "Intel Pentium(R) II Xeon(TM) processor"},
-        NameCase{6, 7, 0, 0, CpuidLeaf{0x00450001, 0, 0, 0}, "Intel Pentium(R) III Xeon(TM) processor"},
-        // no-L2 wins over large-L2
-        NameCase{6, 5, 0, 0, CpuidLeaf{1, 0x44, 0x40, 0}, "Intel Celeron(TM) processor, model 5"},
-        // An execution count other than 1: the descriptors count as zeros.
-        NameCase{6, 5, 0, 0, CpuidLeaf{2, 0x40, 0x44, 0}, "Intel Pentium(R) II processor, model 5"},
-        // Bit 31 marks no valid descriptors, but is not looked at.
-        NameCase{6, 5, 0, 0, CpuidLeaf{1, 0x80000040, 0, 0}, "Intel Celeron(TM) processor, model 5"},
-        // Family 6, other models: the brand index.
-        NameCase{6, 9, 0, 0, kNoDescriptors, "Unknown Genuine Intel processor"},
-        NameCase{6, 9, 0, kMmx, kNoDescriptors, "Unknown Genuine Intel processor with MMX"},
-        NameCase{6, 0, 1, 0, kNoDescriptors, "Genuine Intel Celeron(TM) processor"},
-        NameCase{6, 2, 2, 0, kNoDescriptors, "Genuine Intel Pentium(R) III processor"},
-        NameCase{6, 4, 3, 0, kNoDescriptors, "Genuine Intel Pentium(R) III Xeon(TM) processor"},
-        NameCase{6, 11, 8, 0, kNoDescriptors, "Genuine Intel Pentium(R) 4 processor"},
-        NameCase{6, 15, 0x00020108, 0, kNoDescriptors, "Genuine Intel Pentium(R) 4 processor"},
-        NameCase{6, 13, 4, 0, kNoDescriptors, "Unknown Genuine Intel processor"},
-        // Families without an entry keep their name; MMX alone gives the suffix.
-        NameCase{15, 2, 8, kMmx, kNoDescriptors, " with MMX"},
-        NameCase{15, 2, 8, 0, kNoDescriptors, ""},
-        NameCase{3, 0, 0, 0, kNoDescriptors, ""}));
+    ::testing::Values(NameCase{4, 0, 0, 0, kNoDescriptors, "Intel486(TM) DX processor"},
+                      NameCase{4, 1, 0, 0, kNoDescriptors, "Intel486(TM) DX processor"},
+                      NameCase{4, 2, 0, 0, kNoDescriptors, "Intel486(TM) SX processor"},
+                      NameCase{4, 3, 0, 0, kNoDescriptors, "IntelDX2(TM) processor"},
+                      NameCase{4, 4, 0, 0, kNoDescriptors, "Intel486(TM) processor"},
+                      NameCase{4, 5, 0, 0, kNoDescriptors, "IntelSX2(TM) processor"},
+                      NameCase{4, 6, 0, 0, kNoDescriptors, "Intel 486 processor"},
+                      NameCase{4, 7, 0, 0, kNoDescriptors, "Writeback Enhanced IntelDX2(TM) processor"},
+                      NameCase{4, 8, 0, 0, kNoDescriptors, "IntelDX4(TM) processor"},
+                      NameCase{4, 9, 0, 0, kNoDescriptors, "Intel 486 processor"},
+                      NameCase{4, 15, 0, 0, kNoDescriptors, "Intel 486 processor"},
+                      NameCase{5, 0, 0, 0, kNoDescriptors, "Intel Pentium(R) processor"},
+                      NameCase{5, 4, 0, kMmx, kNoDescriptors, "Intel Pentium(R) processor with MMX"},
+                      NameCase{6, 1, 0, 0, kNoDescriptors, "Intel Pentium(R) Pro processor"},
+                      NameCase{6, 3, 0, 0, kNoDescriptors, "Intel Pentium(R) II processor, model 3"},
+                      NameCase{6, 6, 0, 0, kNoDescriptors, "Intel Celeron(TM) processor, model 6"},
+                      NameCase{6, 8, 0, 0, kNoDescriptors, "Intel Pentium(R) III Coppermine processor"},
+                      NameCase{6, 8, 0, kMmx, kNoDescriptors, "Intel Pentium(R) III Coppermine processor with MMX"},
+                      // Family 6, models 5 and 7: the cache descriptors of leaf 2.
+                      NameCase{6, 5, 0, 0, kNoDescriptors, "Intel Pentium(R) II processor, model 5"},
+                      NameCase{6, 7, 0, 0, kNoDescriptors, "Intel Pentium(R) III processor"},
+                      NameCase{6, 5, 0, 0, CpuidLeaf{1, 0x00004000, 0, 0}, "Intel Celeron(TM) processor, model 5"},
+                      NameCase{6, 5, 0, 0, CpuidLeaf{1, 0, 0x40000000, 0}, "Intel Celeron(TM) processor, model 5"},
+                      NameCase{6, 5, 0, 0, CpuidLeaf{1, 0, 0, 0x00000040}, "Intel Celeron(TM) processor, model 5"},
+                      NameCase{6, 5, 0, 0, CpuidLeaf{0x40000001, 0, 0, 0}, "Intel Celeron(TM) processor, model 5"},
+                      NameCase{6, 7, 0, 0, CpuidLeaf{1, 0, 0x00400000, 0}, "Intel Celeron(TM) processor, model 5"},
+                      NameCase{6, 5, 0, 0, CpuidLeaf{1, 0x44, 0, 0}, "Intel Pentium(R) II Xeon(TM) processor"},
+                      NameCase{6, 5, 0, 0, CpuidLeaf{1, 0, 0, 0x45000000}, "Intel Pentium(R) II Xeon(TM) processor"},
+                      NameCase{6, 7, 0, 0, CpuidLeaf{0x00450001, 0, 0, 0}, "Intel Pentium(R) III Xeon(TM) processor"},
+                      // no-L2 wins over large-L2
+                      NameCase{6, 5, 0, 0, CpuidLeaf{1, 0x44, 0x40, 0}, "Intel Celeron(TM) processor, model 5"},
+                      // An execution count other than 1: the descriptors count as zeros.
+                      NameCase{6, 5, 0, 0, CpuidLeaf{2, 0x40, 0x44, 0}, "Intel Pentium(R) II processor, model 5"},
+                      // Bit 31 marks no valid descriptors, but is not looked at.
+                      NameCase{6, 5, 0, 0, CpuidLeaf{1, 0x80000040, 0, 0}, "Intel Celeron(TM) processor, model 5"},
+                      // Family 6, other models: the brand index.
+                      NameCase{6, 9, 0, 0, kNoDescriptors, "Unknown Genuine Intel processor"},
+                      NameCase{6, 9, 0, kMmx, kNoDescriptors, "Unknown Genuine Intel processor with MMX"},
+                      NameCase{6, 0, 1, 0, kNoDescriptors, "Genuine Intel Celeron(TM) processor"},
+                      NameCase{6, 2, 2, 0, kNoDescriptors, "Genuine Intel Pentium(R) III processor"},
+                      NameCase{6, 4, 3, 0, kNoDescriptors, "Genuine Intel Pentium(R) III Xeon(TM) processor"},
+                      NameCase{6, 11, 8, 0, kNoDescriptors, "Genuine Intel Pentium(R) 4 processor"},
+                      NameCase{6, 15, 0x00020108, 0, kNoDescriptors, "Genuine Intel Pentium(R) 4 processor"},
+                      NameCase{6, 13, 4, 0, kNoDescriptors, "Unknown Genuine Intel processor"},
+                      // Families without an entry keep their name; MMX alone gives the suffix.
+                      NameCase{15, 2, 8, kMmx, kNoDescriptors, " with MMX"}, NameCase{15, 2, 8, 0, kNoDescriptors, ""},
+                      NameCase{3, 0, 0, 0, kNoDescriptors, ""}));
 
-TEST(ScanDescriptors, LowestByteOfEaxIsTheExecutionCount)
-{
+TEST(ScanDescriptors, LowestByteOfEaxIsTheExecutionCount) {
     auto processor = std::make_shared<FakeProcessor>();
     const ProcessorInfo info = Identify(processor);
     bool noL2 = false;
@@ -123,8 +118,7 @@ TEST(ScanDescriptors, LowestByteOfEaxIsTheExecutionCount)
 // ---------------------------------------------------------------------------
 // Brand string, vendor
 // ---------------------------------------------------------------------------
-TEST(BrandString, ReplacesTheTableName)
-{
+TEST(BrandString, ReplacesTheTableName) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->SetVendor("GenuineIntel", 2);
     processor->SetSignature(6, 8, 1, 0, kMmx);
@@ -134,8 +128,7 @@ TEST(BrandString, ReplacesTheTableName)
     EXPECT_EQ(Identify(processor).GetName(), "      Intel(R) Pentium(R) III CPU family 1133MHz");
 }
 
-TEST(BrandString, FullFortyEightBytesAndNulCut)
-{
+TEST(BrandString, FullFortyEightBytesAndNulCut) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->SetVendor("AuthenticAMD", 1);
     processor->SetMaxExtLeaf(0x80000004u);
@@ -148,18 +141,16 @@ TEST(BrandString, FullFortyEightBytesAndNulCut)
     EXPECT_EQ(Identify(processor).GetName(), "AMD Ryzen");
 }
 
-TEST(BrandString, ZeroBytesGiveAnEmptyNameThatReplacesTheTable)
-{
+TEST(BrandString, ZeroBytesGiveAnEmptyNameThatReplacesTheTable) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->SetVendor("GenuineIntel", 2);
     processor->SetSignature(6, 8, 1);
     processor->Leaves[2] = kNoDescriptors;
-    processor->SetMaxExtLeaf(0x80000004u);   // brand leaves all zero
+    processor->SetMaxExtLeaf(0x80000004u);  // brand leaves all zero
     EXPECT_EQ(Identify(processor).GetName(), "");
 }
 
-TEST(BrandString, TwoOrThreeExtendedLeavesReadOnlyTheFeatureLeaf)
-{
+TEST(BrandString, TwoOrThreeExtendedLeavesReadOnlyTheFeatureLeaf) {
     for (std::uint32_t maxExt : {0x80000002u, 0x80000003u}) {
         auto processor = std::make_shared<FakeProcessor>();
         processor->SetVendor("GenuineIntel", 1);
@@ -178,12 +169,12 @@ struct VendorCase {
     CpuVendor Code;
 };
 
-TEST(Vendor, TextGivesTheCodeExactly)
-{
+TEST(Vendor, TextGivesTheCodeExactly) {
     const VendorCase cases[] = {
-        {"GenuineIntel", VendorIntel}, {"AuthenticAMD", VendorAmd},     {"CyrixInstead", VendorCyrix},
-        {"CentaurHauls", VendorCentaur}, {"genuineintel", VendorUnknown}, {"GenuineIntel ", VendorUnknown},
-        {"Unknown", VendorUnknown},     {"", VendorUnknown},
+        {"GenuineIntel", VendorIntel},   {"AuthenticAMD", VendorAmd},
+        {"CyrixInstead", VendorCyrix},   {"CentaurHauls", VendorCentaur},
+        {"genuineintel", VendorUnknown}, {"GenuineIntel ", VendorUnknown},
+        {"Unknown", VendorUnknown},      {"", VendorUnknown},
     };
     for (const VendorCase& c : cases) {
         CpuidData data;
@@ -193,8 +184,7 @@ TEST(Vendor, TextGivesTheCodeExactly)
     }
 }
 
-TEST(Vendor, ReadFromEbxEdxEcxAndCutAtNul)
-{
+TEST(Vendor, ReadFromEbxEdxEcxAndCutAtNul) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->SetVendor("CentaurHauls", 1);
     EXPECT_EQ(Identify(processor).GetCpuidData().GetVendorText(), "CentaurHauls");
@@ -204,8 +194,7 @@ TEST(Vendor, ReadFromEbxEdxEcxAndCutAtNul)
     EXPECT_EQ(Identify(processor).GetCpuidData().GetVendorText(), "Ab");
 }
 
-TEST(Vendor, LowerCaseIntelGetsNoTableName)
-{
+TEST(Vendor, LowerCaseIntelGetsNoTableName) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->SetVendor("genuineintel", 2);
     processor->SetSignature(6, 8, 1, 0, kMmx);
@@ -224,14 +213,13 @@ struct LeafOrderCase {
     std::vector<std::uint32_t> Expected;
 };
 
-TEST(LeafOrder, EveryLeafInTheGivenOrder)
-{
-    const std::uint32_t e0 = 0x80000000u, e1 = 0x80000001u, e2 = 0x80000002u, e3 = 0x80000003u,
-                        e4 = 0x80000004u, e5 = 0x80000005u, e6 = 0x80000006u;
+TEST(LeafOrder, EveryLeafInTheGivenOrder) {
+    const std::uint32_t e0 = 0x80000000u, e1 = 0x80000001u, e2 = 0x80000002u, e3 = 0x80000003u, e4 = 0x80000004u,
+                        e5 = 0x80000005u, e6 = 0x80000006u;
     const LeafOrderCase cases[] = {
         {"GenuineIntel", 0, e6, {0}},
         {"GenuineIntel", 1, 0, {0, 1, e0}},
-        {"GenuineIntel", 1, 0x0000000D, {0, 1, e0}},   // a processor without extended leaves
+        {"GenuineIntel", 1, 0x0000000D, {0, 1, e0}},  // a processor without extended leaves
         {"GenuineIntel", 2, e0, {0, 2, 1, e0}},
         {"GenuineIntel", 3, e1, {0, 2, 1, e0, e1}},
         {"GenuineIntel", 13, e3, {0, 2, 1, e0, e1}},
@@ -251,8 +239,7 @@ TEST(LeafOrder, EveryLeafInTheGivenOrder)
     }
 }
 
-TEST(LeafOrder, AmdReadsEveryKnownLeaf)
-{
+TEST(LeafOrder, AmdReadsEveryKnownLeaf) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->SetVendor("AuthenticAMD", 13);
     processor->Leaves[1] = CpuidLeaf{0x00100F22, 0x11, 0x22, 0x178BFBFF};
@@ -282,8 +269,7 @@ TEST(LeafOrder, AmdReadsEveryKnownLeaf)
     EXPECT_EQ(data.GetL2CacheEdx(), 12u);
 }
 
-TEST(Defaults, NoCpuid)
-{
+TEST(Defaults, NoCpuid) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->IdFlag = false;
     processor->SetVendor("GenuineIntel", 2);
@@ -303,8 +289,7 @@ TEST(Defaults, NoCpuid)
     EXPECT_EQ(info.GetSpeedText(), "0");
 }
 
-TEST(Defaults, HighestStandardLeafZero)
-{
+TEST(Defaults, HighestStandardLeafZero) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->Leaves[0] = CpuidLeaf{0, testing::TextRegister("Genu", 0), testing::TextRegister("ineI", 0),
                                      testing::TextRegister("ntel", 0)};
@@ -318,8 +303,7 @@ TEST(Defaults, HighestStandardLeafZero)
 // ---------------------------------------------------------------------------
 // Feature tests
 // ---------------------------------------------------------------------------
-TEST(Features, EveryBitOfTheMask)
-{
+TEST(Features, EveryBitOfTheMask) {
     CpuidData data;
     data.SetFeatureFlags(0x00800011);
     data.SetExtFeatureFlags(0x80000000);
@@ -334,8 +318,7 @@ TEST(Features, EveryBitOfTheMask)
     EXPECT_TRUE(data.HasExtFeature(0));
 }
 
-TEST(Features, NoExtendedLeafAnswersFalse)
-{
+TEST(Features, NoExtendedLeafAnswersFalse) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->SetVendor("AuthenticAMD", 1);
     processor->SetSignature(6, 1, 0, 0, 0xFFFFFFFF);
@@ -343,16 +326,14 @@ TEST(Features, NoExtendedLeafAnswersFalse)
     processor->Leaves[0x80000001u] = CpuidLeaf{0, 0, 0, 0xFFFFFFFF};
     const CpuidData data = Identify(processor).GetCpuidData();
     EXPECT_TRUE(data.HasFeature(0x80000001));
-    for (int bit = 0; bit < 32; ++bit)
-        EXPECT_FALSE(data.HasExtFeature(std::uint32_t{1} << bit)) << bit;
+    for (int bit = 0; bit < 32; ++bit) EXPECT_FALSE(data.HasExtFeature(std::uint32_t{1} << bit)) << bit;
     EXPECT_TRUE(data.HasExtFeature(0));
 }
 
 // ---------------------------------------------------------------------------
 // Copies, count and conversions
 // ---------------------------------------------------------------------------
-TEST(Copies, AssignAndCopyTakeEveryValue)
-{
+TEST(Copies, AssignAndCopyTakeEveryValue) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->SetVendor("AuthenticAMD", 13);
     processor->Leaves[1] = CpuidLeaf{0x00000F48, 0x01020304, 0x0A0B0C0D, 0x178BFBFF};
@@ -402,8 +383,7 @@ TEST(Copies, AssignAndCopyTakeEveryValue)
     EXPECT_EQ(copied.GetEdx(), 4u);
 }
 
-TEST(Count, TextAndNumber)
-{
+TEST(Count, TextAndNumber) {
     auto processor = std::make_shared<FakeProcessor>();
     processor->Count = 16;
     const ProcessorInfo info = Identify(processor);

@@ -24,8 +24,7 @@ using testsupport::ReadFile;
 using testsupport::ScopedCwd;
 using testsupport::TempDir;
 
-std::vector<std::string> SplitCrLf(const std::string& bytes, bool& allCrLf)
-{
+std::vector<std::string> SplitCrLf(const std::string& bytes, bool& allCrLf) {
     std::vector<std::string> lines;
     allCrLf = true;
     std::size_t start = 0;
@@ -42,14 +41,12 @@ std::vector<std::string> SplitCrLf(const std::string& bytes, bool& allCrLf)
     return lines;
 }
 
-std::string After(const std::string& line, const std::string& label)
-{
+std::string After(const std::string& line, const std::string& label) {
     EXPECT_EQ(line.compare(0, label.size(), label), 0) << "line \"" << line << "\" lacks \"" << label << "\"";
     return line.size() >= label.size() ? line.substr(label.size()) : std::string();
 }
 
-TEST(RealMachine, SysInfoFileFromEveryCollector)
-{
+TEST(RealMachine, SysInfoFileFromEveryCollector) {
     TempDir dir;
     ScopedCwd cwd(dir.Path());
 #ifdef _WIN32
@@ -90,10 +87,9 @@ TEST(RealMachine, SysInfoFileFromEveryCollector)
 #else
     EXPECT_EQ(count, std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
 #endif
-    for (int i : {6, 7, 8})
-        EXPECT_TRUE(std::regex_match(lines[i].substr(16), number)) << lines[i];
+    for (int i : {6, 7, 8}) EXPECT_TRUE(std::regex_match(lines[i].substr(16), number)) << lines[i];
 #if defined(__x86_64__) || defined(__i386__)
-    EXPECT_FALSE(After(lines[3], "CPU String:     ").empty());   // every current x86 processor has a brand string
+    EXPECT_FALSE(After(lines[3], "CPU String:     ").empty());  // every current x86 processor has a brand string
     EXPECT_EQ(lines[13].substr(0, 10), "FPU:     1");
     EXPECT_EQ(lines[17].substr(0, 10), "TSC:     1");
     if (speed != "0") {
@@ -115,8 +111,7 @@ TEST(RealMachine, SysInfoFileFromEveryCollector)
 #endif
 
     // Memory
-    for (int i = 38; i <= 43; ++i)
-        EXPECT_TRUE(std::regex_match(lines[i].substr(15), unitText)) << lines[i];
+    for (int i = 38; i <= 43; ++i) EXPECT_TRUE(std::regex_match(lines[i].substr(15), unitText)) << lines[i];
 
     // Sockets
     const std::string maxSockets = After(lines[52], "Max:           ");

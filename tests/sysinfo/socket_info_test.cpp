@@ -8,15 +8,13 @@ namespace {
 
 using testing::FakeSocket;
 
-std::shared_ptr<FakeSocket> Winsock()
-{
+std::shared_ptr<FakeSocket> Winsock() {
     auto socket = std::make_shared<FakeSocket>();
     socket->Data = FakeSocket::WinsockData();
     return socket;
 }
 
-TEST(SocketInfo, WinsockValuesAndTheLastAddress)
-{
+TEST(SocketInfo, WinsockValuesAndTheLastAddress) {
     auto socket = Winsock();
     const SocketInfo info(2, 0, socket);
     EXPECT_EQ(socket->Requested, 0x0002);
@@ -31,17 +29,15 @@ TEST(SocketInfo, WinsockValuesAndTheLastAddress)
     EXPECT_EQ(socket->Calls, (std::vector<std::string>{"startup", "gethostname", "lookup machine-7", "cleanup"}));
 }
 
-TEST(SocketInfo, RequestedVersionWord)
-{
+TEST(SocketInfo, RequestedVersionWord) {
     auto socket = Winsock();
     SocketInfo info(2, 1, socket);
     EXPECT_EQ(socket->Requested, 0x0102);
-    info.Refresh(0x102, 0x303);   // only the low bytes count
+    info.Refresh(0x102, 0x303);  // only the low bytes count
     EXPECT_EQ(socket->Requested, 0x0302);
 }
 
-TEST(SocketInfo, NumbersAndAddressBytes)
-{
+TEST(SocketInfo, NumbersAndAddressBytes) {
     auto socket = Winsock();
     socket->Data.MaxSockets = 32767;
     socket->Data.MaxUdpDatagram = 65467;
@@ -60,8 +56,7 @@ TEST(SocketInfo, NumbersAndAddressBytes)
     EXPECT_EQ(wide.GetIpAddress(), "255.255.255.255");
 }
 
-TEST(SocketInfo, StartupFails)
-{
+TEST(SocketInfo, StartupFails) {
     auto socket = Winsock();
     socket->StartupOk = false;
     const SocketInfo info(2, 0, socket);
@@ -73,8 +68,7 @@ TEST(SocketInfo, StartupFails)
     EXPECT_EQ(socket->Calls, std::vector<std::string>{"startup"});
 }
 
-TEST(SocketInfo, HostLookupFailures)
-{
+TEST(SocketInfo, HostLookupFailures) {
     struct Case {
         const char* What;
         bool HostNameOk;
@@ -100,8 +94,7 @@ TEST(SocketInfo, HostLookupFailures)
     }
 }
 
-TEST(SocketInfo, FailedLookupKeepsThePreviousHost)
-{
+TEST(SocketInfo, FailedLookupKeepsThePreviousHost) {
     auto socket = Winsock();
     SocketInfo info(2, 0, socket);
     socket->HostRecord = false;
@@ -110,8 +103,7 @@ TEST(SocketInfo, FailedLookupKeepsThePreviousHost)
     EXPECT_EQ(info.GetHostName(), "machine-7");
 }
 
-TEST(SocketInfo, ValuesWithoutCounterpartReadUnknown)
-{
+TEST(SocketInfo, ValuesWithoutCounterpartReadUnknown) {
     auto socket = std::make_shared<FakeSocket>();
     socket->Data.Description = "Linux socket layer (kernel 6.1.0-18-amd64)";
     socket->Data.MaxSockets = 1024;
@@ -125,8 +117,7 @@ TEST(SocketInfo, ValuesWithoutCounterpartReadUnknown)
     EXPECT_EQ(info.GetMaxUdpDatagram(), "65507");
 }
 
-TEST(SocketInfo, AssignCopiesAllEight)
-{
+TEST(SocketInfo, AssignCopiesAllEight) {
     const SocketInfo source(2, 0, Winsock());
     auto failing = Winsock();
     failing->StartupOk = false;

@@ -20,15 +20,14 @@ using testsupport::ScopedCwd;
 using testsupport::TempDir;
 
 // An Intel Pentium III at 733 MHz on Windows XP with two drives.
-FakeSystem PentiumThree()
-{
+FakeSystem PentiumThree() {
     FakeSystem system;
     auto& cpu = *system.Processor;
     cpu.SetVendor("GenuineIntel", 2);
     cpu.SetSignature(6, 8, 6, 0, 0x0383FBFF);
     cpu.Leaves[2] = CpuidLeaf{1, 0, 0, 0};
     cpu.SetMaxExtLeaf(0x80000001u);
-    cpu.Leaves[0x80000001u] = CpuidLeaf{0, 0, 0, 0x80000000u};   // 3dNow! without 3dNow!Ex
+    cpu.Leaves[0x80000001u] = CpuidLeaf{0, 0, 0, 0x80000000u};  // 3dNow! without 3dNow!Ex
     cpu.Count = 2;
     cpu.FeedMeasurements({733, 733});
 
@@ -121,22 +120,19 @@ const char* const kPentiumThreeLines[] = {
     "Name: Z:\\ Type: Network drive Total: 0 Free: 0",
 };
 
-std::string Joined(const std::vector<std::string>& lines)
-{
+std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
     return text;
 }
 
-std::vector<std::string> SplitCrLf(const std::string& bytes)
-{
+std::vector<std::string> SplitCrLf(const std::string& bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
         const std::size_t end = bytes.find("\r\n", start);
         if (end == std::string::npos) {
-            lines.push_back(bytes.substr(start));   // a last line without CR LF
+            lines.push_back(bytes.substr(start));  // a last line without CR LF
             break;
         }
         lines.push_back(bytes.substr(start, end - start));
@@ -145,29 +141,25 @@ std::vector<std::string> SplitCrLf(const std::string& bytes)
     return lines;
 }
 
-std::string WriteAndRead(const FakeSystem& system)
-{
+std::string WriteAndRead(const FakeSystem& system) {
     TempDir dir;
     ScopedCwd cwd(dir.Path());
     WriteSysInfoFile("SysInfo.txt", system.Sources());
     return ReadFile(dir / "SysInfo.txt");
 }
 
-TEST(SysInfoFile, FullLayoutLineByLine)
-{
+TEST(SysInfoFile, FullLayoutLineByLine) {
     const std::string bytes = WriteAndRead(PentiumThree());
     const std::vector<std::string> expected(std::begin(kPentiumThreeLines), std::end(kPentiumThreeLines));
     const std::vector<std::string> lines = SplitCrLf(bytes);
     ASSERT_EQ(lines.size(), expected.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     EXPECT_EQ(bytes, Joined(expected));
     // Line 28: nothing after the last digit.
     EXPECT_EQ(lines[27], std::string("3dNow!:  1") + std::string(14, ' ') + "3dNow!Ex:0");
 }
 
-TEST(SysInfoFile, EverythingDefaultAndNoDrives)
-{
+TEST(SysInfoFile, EverythingDefaultAndNoDrives) {
     FakeSystem system;
     system.Processor->IdFlag = false;
     system.Processor->Count = 1;
@@ -199,12 +191,11 @@ TEST(SysInfoFile, EverythingDefaultAndNoDrives)
     EXPECT_EQ(bytes.substr(bytes.size() - 24), "----------------------\r\n");
 }
 
-TEST(SysInfoFile, FeatureBitsEachOnItsOwnLabel)
-{
+TEST(SysInfoFile, FeatureBitsEachOnItsOwnLabel) {
     const struct {
         bool Extended;
         int Bit;
-        int Line;      // 1-based
+        int Line;  // 1-based
         bool Right;
     } features[] = {
         {false, 0, 14, false},  {false, 15, 14, true}, {false, 1, 15, false},  {false, 16, 15, true},
@@ -228,8 +219,7 @@ TEST(SysInfoFile, FeatureBitsEachOnItsOwnLabel)
         const std::vector<std::string> lines = SysInfoLines(inventory);
         int ones = 0;
         for (std::size_t i = 13; i <= 28; ++i)
-            for (char c : lines[i])
-                ones += c == '1';
+            for (char c : lines[i]) ones += c == '1';
         EXPECT_EQ(ones, 1) << feature.Bit;
         const std::string& line = lines[feature.Line - 1];
         EXPECT_EQ(line[feature.Right ? line.size() - 1 : 9], '1') << line;
@@ -240,12 +230,10 @@ TEST(SysInfoFile, FeatureBitsEachOnItsOwnLabel)
     system.Processor->SetSignature(5, 0, 0, 0, 0xD0100400u);
     const SystemInventory inventory(false, 3, 2, 0, system.Sources());
     const std::vector<std::string> lines = SysInfoLines(inventory);
-    for (std::size_t i = 13; i <= 28; ++i)
-        EXPECT_EQ(lines[i].find('1'), std::string::npos) << lines[i];
+    for (std::size_t i = 13; i <= 28; ++i) EXPECT_EQ(lines[i].find('1'), std::string::npos) << lines[i];
 }
 
-TEST(SysInfoFile, NulCutAndEmptyTexts)
-{
+TEST(SysInfoFile, NulCutAndEmptyTexts) {
     FakeSystem system = PentiumThree();
     system.Socket->Name = std::string("host\0junk", 9);
     system.Socket->Data.Description = std::string("Win\0Sock", 8);
@@ -262,8 +250,7 @@ TEST(SysInfoFile, NulCutAndEmptyTexts)
 
 // A Linux mount point may hold a line feed (\012 in mountinfo): it must not
 // start a line of its own that reads like another drive.
-TEST(SysInfoFile, ControlCharactersInARootAreShownAsQuestionMarks)
-{
+TEST(SysInfoFile, ControlCharactersInARootAreShownAsQuestionMarks) {
     FakeSystem system = PentiumThree();
     FakeDrive odd = FakeDrives::Letter('C', kDriveFixed, 1024, 1024);
     odd.Root = "/mnt/x\nName: /forged Type: Fixed drive\t\x7f";
@@ -271,11 +258,11 @@ TEST(SysInfoFile, ControlCharactersInARootAreShownAsQuestionMarks)
     system.Drives->Drives = {odd};
     const std::vector<std::string> lines = SplitCrLf(WriteAndRead(system));
     ASSERT_EQ(lines.size(), 61u);
-    EXPECT_EQ(lines[60], "Name: /mnt/x?Name: /forged Type: Fixed drive?? Type: Fixed drive Total: 1.00 KB Free: 1.00 KB");
+    EXPECT_EQ(lines[60],
+              "Name: /mnt/x?Name: /forged Type: Fixed drive?? Type: Fixed drive Total: 1.00 KB Free: 1.00 KB");
 }
 
-TEST(SysInfoFile, FileExistsEmptyWhileCollectingAndIsReplaced)
-{
+TEST(SysInfoFile, FileExistsEmptyWhileCollectingAndIsReplaced) {
     TempDir dir;
     ScopedCwd cwd(dir.Path());
     testsupport::WriteFile(dir / "SysInfo.txt", std::string(10000, 'x'));
@@ -283,7 +270,8 @@ TEST(SysInfoFile, FileExistsEmptyWhileCollectingAndIsReplaced)
     bool seenEmpty = false;
     system.Memory->OnQuery = [&] {
         std::error_code ec;
-        seenEmpty = std::filesystem::exists(dir / "SysInfo.txt") && std::filesystem::file_size(dir / "SysInfo.txt", ec) == 0;
+        seenEmpty =
+            std::filesystem::exists(dir / "SysInfo.txt") && std::filesystem::file_size(dir / "SysInfo.txt", ec) == 0;
     };
     WriteSysInfoFile("SysInfo.txt", system.Sources());
     EXPECT_TRUE(seenEmpty);
@@ -296,8 +284,7 @@ TEST(SysInfoFile, FileExistsEmptyWhileCollectingAndIsReplaced)
     EXPECT_EQ(ReadFile(dir / "SysInfo.txt"), Joined(std::vector<std::string>(expected.begin(), expected.begin() + 60)));
 }
 
-TEST(SysInfoFile, UnwritableFileIsSilent)
-{
+TEST(SysInfoFile, UnwritableFileIsSilent) {
     TempDir dir;
     WriteSysInfoFile((dir / "missing" / "SysInfo.txt").string(), PentiumThree().Sources());
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
@@ -306,8 +293,7 @@ TEST(SysInfoFile, UnwritableFileIsSilent)
 // ---------------------------------------------------------------------------
 // The aggregate
 // ---------------------------------------------------------------------------
-TEST(SystemInventory, ForwardsEveryValue)
-{
+TEST(SystemInventory, ForwardsEveryValue) {
     const FakeSystem system = PentiumThree();
     const SystemInventory inventory(true, 3, 2, 0, system.Sources());
     EXPECT_EQ(inventory.GetCpuName(), "Intel Pentium(R) III Coppermine processor with MMX");
@@ -331,8 +317,7 @@ TEST(SystemInventory, ForwardsEveryValue)
     EXPECT_EQ(inventory.GetDrives()[0].GetRoot(), "C:\\");
 }
 
-TEST(SystemInventory, RefreshRunsAllButTheOsCollector)
-{
+TEST(SystemInventory, RefreshRunsAllButTheOsCollector) {
     FakeSystem system = PentiumThree();
     SystemInventory inventory(true, 3, 2, 0, system.Sources());
     system.Processor->Count = 8;
@@ -344,11 +329,11 @@ TEST(SystemInventory, RefreshRunsAllButTheOsCollector)
 
     inventory.Refresh(false, 15, 1, 1);
     EXPECT_EQ(inventory.GetCpuCountText(), "8");
-    EXPECT_EQ(inventory.GetCpuSpeedText(), "733 MHz");   // not measured again
+    EXPECT_EQ(inventory.GetCpuSpeedText(), "733 MHz");  // not measured again
     EXPECT_EQ(inventory.GetTotalPhys(), "640.00 KB");
     EXPECT_EQ(inventory.GetHostName(), "renamed");
     EXPECT_EQ(system.Socket->Requested, 0x0101);
-    EXPECT_EQ(inventory.GetDrives().size(), 3u);   // A:, C:, D: with all types
+    EXPECT_EQ(inventory.GetDrives().size(), 3u);  // A:, C:, D: with all types
     EXPECT_EQ(system.Os->Queries, 1);
     EXPECT_EQ(inventory.GetOsCode(), OsWindowsXp);
 
@@ -356,8 +341,7 @@ TEST(SystemInventory, RefreshRunsAllButTheOsCollector)
     EXPECT_EQ(inventory.GetCpuSpeedText(), "866 MHz");
 }
 
-TEST(SystemInventory, CopyAndAssign)
-{
+TEST(SystemInventory, CopyAndAssign) {
     const FakeSystem system = PentiumThree();
     const SystemInventory source(true, 3, 2, 0, system.Sources());
 

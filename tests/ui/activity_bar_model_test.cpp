@@ -58,9 +58,9 @@ TEST(ActivityBarModel, StepsSweepTheBandAndComeBackMirrored) {
     };
     // One sweep: heads 10 to 140 (the control's position stops at 100 while
     // the band runs out of the bar), then 150 turns into 10, mirrored.
-    const Step sweep[] = {{10, 0, 10},     {20, 0, 20},     {30, 0, 30},     {40, 0, 40},    {50, 10, 50},
-                          {60, 20, 60},    {70, 30, 70},    {80, 40, 80},    {90, 50, 90},   {100, 60, 100},
-                          {110, 70, 100},  {120, 80, 100},  {130, 90, 100},  {140, 100, 100}};
+    const Step sweep[] = {{10, 0, 10},    {20, 0, 20},    {30, 0, 30},    {40, 0, 40},    {50, 10, 50},
+                          {60, 20, 60},   {70, 30, 70},   {80, 40, 80},   {90, 50, 90},   {100, 60, 100},
+                          {110, 70, 100}, {120, 80, 100}, {130, 90, 100}, {140, 100, 100}};
     for (int round = 0; round < 3; ++round) {
         const bool mirrored = round % 2 == 1;
         for (const Step& s : sweep) {
@@ -94,20 +94,18 @@ TEST(ActivityBarModel, RepaintsWholeControlOnlyAtTheEnd) {
 
 TEST(ActivityBarModel, AbsoluteAndRelativeMoves) {
     struct Case {
-        int Start;        // absolute position set first
+        int Start;  // absolute position set first
         bool Increment;
         int Value;
         int Head, Tail, Pos;
         bool Mirrored;
     };
     const Case cases[] = {
-        {0, false, 60, 60, 20, 60, false},
-        {0, false, 140, 140, 100, 100, false},
-        {0, false, 200, 60, 20, 60, true},      // 200 - 140
-        {0, false, 400, 140, 100, 100, true},   // at most upper + length
-        {0, false, -20, 0, 0, 0, false},
-        {50, true, -20, 70, 30, 70, false},     // the amount counts without its sign
-        {120, true, 30, 10, 0, 10, true},       // 150 leaves the bar
+        {0, false, 60, 60, 20, 60, false},    {0, false, 140, 140, 100, 100, false},
+        {0, false, 200, 60, 20, 60, true},                                         // 200 - 140
+        {0, false, 400, 140, 100, 100, true},                                      // at most upper + length
+        {0, false, -20, 0, 0, 0, false},      {50, true, -20, 70, 30, 70, false},  // the amount counts without its sign
+        {120, true, 30, 10, 0, 10, true},                                          // 150 leaves the bar
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Start << (c.Increment ? " by " : " to ") << c.Value);
@@ -146,17 +144,16 @@ TEST(ActivityBarModel, BandGeometry) {
         int Pos, Tail;
         bool Mirror;
         int Width;
-        Span Band;        // bar coordinates
-        int ClientLeft;   // where it is placed
+        Span Band;       // bar coordinates
+        int ClientLeft;  // where it is placed
     };
     const Case cases[] = {
         {0, 0, false, 200, {0, 0}, 0},            // before the first step: nothing but background
         {100, 60, false, 200, {120, 200}, 120},   // the last 40 %
         {100, 100, false, 200, {200, 200}, 200},  // head 140: empty
         {100, 60, true, 200, {120, 200}, 0},      // mirrored: the first 40 %
-        {30, 0, true, 200, {0, 60}, 140},
-        {33, 0, false, 97, {0, 32}, 0},           // 97 * 33 / 100 = 32.01, truncated
-        {67, 27, false, 97, {26, 64}, 26},        // 26.19 and 64.99, truncated
+        {30, 0, true, 200, {0, 60}, 140},        {33, 0, false, 97, {0, 32}, 0},  // 97 * 33 / 100 = 32.01, truncated
+        {67, 27, false, 97, {26, 64}, 26},                                        // 26.19 and 64.99, truncated
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pos " << c.Pos << " tail " << c.Tail << " mirror " << c.Mirror);
@@ -192,18 +189,18 @@ TEST(ActivityBarModel, StretchedThreeColourGradientSpans) {
     for (std::size_t i = 1; i < spans.size(); ++i) EXPECT_EQ(spans[i].Right - spans[i].Left, 1);
 
     struct Expect {
-        std::size_t Index;   // in spans, background first
+        std::size_t Index;  // in spans, background first
         int Left;
         Rgb Color;
     };
     const Expect expected[] = {
         {1, 40, kGrey},
-        {2, 41, MakeRgb(192, 188, 188)},     // 192 + trunc(0.2), 192 + trunc(-4.8)
-        {6, 45, MakeRgb(193, 168, 168)},     // step 5: +1, -24
-        {40, 79, MakeRgb(199, 5, 5)},        // step 39: trunc(7.8), trunc(-187.2)
-        {41, 80, kRed},                      // second segment starts with red
-        {42, 81, MakeRgb(200, 4, 4)},        // 200 + trunc(-0.2), 0 + trunc(4.8)
-        {80, 119, MakeRgb(193, 187, 187)},   // step 39: trunc(-7.8), trunc(187.2)
+        {2, 41, MakeRgb(192, 188, 188)},    // 192 + trunc(0.2), 192 + trunc(-4.8)
+        {6, 45, MakeRgb(193, 168, 168)},    // step 5: +1, -24
+        {40, 79, MakeRgb(199, 5, 5)},       // step 39: trunc(7.8), trunc(-187.2)
+        {41, 80, kRed},                     // second segment starts with red
+        {42, 81, MakeRgb(200, 4, 4)},       // 200 + trunc(-0.2), 0 + trunc(4.8)
+        {80, 119, MakeRgb(193, 187, 187)},  // step 39: trunc(-7.8), trunc(187.2)
     };
     for (const Expect& e : expected) {
         SCOPED_TRACE(e.Index);
@@ -215,7 +212,7 @@ TEST(ActivityBarModel, StretchedThreeColourGradientSpans) {
 TEST(ActivityBarModel, StretchShowsTheWholeGradientInAShortBand) {
     CActivityBarModel bar = FormBar();
     bar.SetPos(100);
-    bar.BandTail = 95;   // 10 pixels of 200
+    bar.BandTail = 95;  // 10 pixels of 200
     const std::vector<ColorSpan> spans = bar.Paint(200);
     ExpectContiguous(spans, 1, 190, 200);
     EXPECT_EQ(spans[1].Color, kGrey);
@@ -228,7 +225,7 @@ TEST(ActivityBarModel, StretchShowsTheWholeGradientInAShortBand) {
     const std::vector<ColorSpan> plain = bar.Paint(200);
     ExpectContiguous(plain, 1, 190, 200);
     for (std::size_t i = 1; i < plain.size(); ++i) {
-        EXPECT_GT(ui::GreenOf(plain[i].Color), 150) << i;   // near grey, far from red
+        EXPECT_GT(ui::GreenOf(plain[i].Color), 150) << i;  // near grey, far from red
     }
 }
 
@@ -249,12 +246,12 @@ TEST(ActivityBarModel, RampNeverHasMoreStepsThanPixelsOrColourDifference) {
         std::size_t Steps;
     };
     const Case cases[] = {
-        {{0, 3}, {0, 3}, kGrey, kRed, {}, 3},                   // width limits
-        {{0, 100}, {0, 100}, MakeRgb(0, 0, 0), MakeRgb(4, 2, 0), {}, 4},   // colour difference limits
-        {{0, 100}, {0, 100}, kRed, kRed, {}, 1},                // same colour: one step
-        {{0, 100}, {0, 100}, kGrey, kRed, {false, 4}, 1},       // 16 colours: one solid step
-        {{0, 100}, {0, 100}, kGrey, kRed, {true, 4}, 100},      // palette display: full ramp
-        {{0, 100}, {50, 60}, kGrey, kRed, {}, 10},              // clipped: steps outside are skipped
+        {{0, 3}, {0, 3}, kGrey, kRed, {}, 3},                             // width limits
+        {{0, 100}, {0, 100}, MakeRgb(0, 0, 0), MakeRgb(4, 2, 0), {}, 4},  // colour difference limits
+        {{0, 100}, {0, 100}, kRed, kRed, {}, 1},                          // same colour: one step
+        {{0, 100}, {0, 100}, kGrey, kRed, {false, 4}, 1},                 // 16 colours: one solid step
+        {{0, 100}, {0, 100}, kGrey, kRed, {true, 4}, 100},                // palette display: full ramp
+        {{0, 100}, {50, 60}, kGrey, kRed, {}, 10},                        // clipped: steps outside are skipped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.G.Left << "-" << c.G.Right << " clip " << c.C.Left << "-" << c.C.Right);

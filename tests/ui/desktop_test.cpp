@@ -57,7 +57,7 @@ public:
         QMessageBox::Icon Icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons Buttons;
         Qt::TextFormat Format = Qt::AutoText;
-        QWidget* FrameFocus = nullptr;   // the main window's focus widget under the box
+        QWidget* FrameFocus = nullptr;  // the main window's focus widget under the box
         QWidget* Parent = nullptr;
     };
 
@@ -104,7 +104,9 @@ ui::FormStartValues StartValues(const std::string& errorCode, platform::Calendar
 // The program's own session, shown as RunDesktop shows it.
 struct Desktop {
     explicit Desktop(const std::string& errorCode = std::string(), platform::CalendarTime date = platform::Now())
-        : Session(StartValues(errorCode, date)), Document(Session.Document()), FrontEnd(Session.FrontEnd()),
+        : Session(StartValues(errorCode, date)),
+          Document(Session.Document()),
+          FrontEnd(Session.FrontEnd()),
           Frame(&Session.Frame()) {
         Session.Show();
         QApplication::setActiveWindow(Frame);
@@ -170,10 +172,9 @@ void DesktopTest::FormLayoutFollowsTheResource() {
     QVERIFY(du.BaseX() > 0 && du.BaseY() > 0);
     QCOMPARE(view->size(), du.Map(ui::FormWidth, ui::FormHeight));
 
-    QWidget* byId[] = {view->ErrorCodeEdit(), view->DescriptionEdit(), view->CreateReportButton(),
-                       view->DateEdit(),      view->TimeEdit(),        view->SplitArchiveCheck(),
-                       view->ActivityBar()};
-    const int ids[] = {ui::IDC_ERRORCODE, ui::IDC_DESCRIPTION, ui::IDC_CREATE_REPORT, ui::IDC_DATE,
+    QWidget* byId[] = {view->ErrorCodeEdit(), view->DescriptionEdit(),   view->CreateReportButton(), view->DateEdit(),
+                       view->TimeEdit(),      view->SplitArchiveCheck(), view->ActivityBar()};
+    const int ids[] = {ui::IDC_ERRORCODE, ui::IDC_DESCRIPTION,   ui::IDC_CREATE_REPORT, ui::IDC_DATE,
                        ui::IDC_TIME,      ui::IDC_SPLIT_ARCHIVE, ui::IDC_ACTIVITY_BAR};
     for (int i = 0; i < 7; ++i) {
         const ui::FormControl* c = ui::FindFormControl(ids[i]);
@@ -199,8 +200,8 @@ void DesktopTest::FormLayoutFollowsTheResource() {
     QVERIFY(view->TimeEdit()->displayFormat().contains(QLatin1Char('s')));
 
     // Tab order: error code, description, button, date, time, and round again.
-    QWidget* order[] = {view->ErrorCodeEdit(), view->DescriptionEdit(), view->CreateReportButton(), view->DateEdit(),
-                        view->TimeEdit(), view->ErrorCodeEdit()};
+    QWidget* order[] = {view->ErrorCodeEdit(), view->DescriptionEdit(), view->CreateReportButton(),
+                        view->DateEdit(),      view->TimeEdit(),        view->ErrorCodeEdit()};
     view->ErrorCodeEdit()->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), view->ErrorCodeEdit());
     for (int i = 1; i < 6; ++i) {
@@ -245,7 +246,7 @@ void DesktopTest::FrameMenuAndStatusBar() {
     for (int i = 1; i < 4; ++i) {
         QVERIFY(f->Pane(i)->width() < message->width());
         QVERIFY(f->Pane(i)->x() > message->x());
-        QVERIFY(f->Pane(i)->text().isEmpty());   // no lock states on the offscreen platform
+        QVERIFY(f->Pane(i)->text().isEmpty());  // no lock states on the offscreen platform
     }
     QVERIFY(f->Pane(1)->x() < f->Pane(2)->x() && f->Pane(2)->x() < f->Pane(3)->x());
 }
@@ -274,7 +275,8 @@ void DesktopTest::MissingInputIsRefused_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("focusOnErrorCode");
     QTest::newRow("both empty") << QString() << QString() << "Please enter an Error Code!" << true;
-    QTest::newRow("error code empty") << QString() << "Belt stopped" << "Please enter an Error Code!" << true;
+    QTest::newRow("error code empty") << QString() << "Belt stopped"
+                                      << "Please enter an Error Code!" << true;
     QTest::newRow("description empty") << "E-1" << QString() << "Please enter a Problem Description!" << false;
     // Blanks are text: only the description is missing.
     QTest::newRow("blank error code") << "   " << QString() << "Please enter a Problem Description!" << false;
@@ -434,9 +436,9 @@ void DesktopTest::ClosingDuringAJobNeitherHangsNorCrashes() {
         view->CreateReportButton()->click();
         QVERIFY(view->IsJobActive());
         if (how == 0)
-            d.Frame->close();              // Alt+F4 or the system menu
+            d.Frame->close();  // Alt+F4 or the system menu
         else
-            d.Frame->ExitAction()->trigger();   // "E&xit"
+            d.Frame->ExitAction()->trigger();  // "E&xit"
         QTRY_VERIFY(!d.Frame->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(d.Frame->IsClosed(), kJobTimeoutMs);
         QCOMPARE(closed.size(), 1);
@@ -586,9 +588,8 @@ void DesktopTest::AboutBox() {
     d.Frame->AboutAction()->trigger();
     const CDialogUnits du{DialogFont()};
     const QSize size = du.Map(ui::AboutWidth, ui::AboutHeight);
-    QCOMPARE(answerer.AboutTexts,
-             (QStringList{"About Casewright", "Casewright Version 0.87.01", "OK", "default",
-                          QStringLiteral("%1x%2").arg(size.width()).arg(size.height())}));
+    QCOMPARE(answerer.AboutTexts, (QStringList{"About Casewright", "Casewright Version 0.87.01", "OK", "default",
+                                               QStringLiteral("%1x%2").arg(size.width()).arg(size.height())}));
 }
 
 void DesktopTest::ActivityBarPaintsTheBand() {
@@ -600,7 +601,7 @@ void DesktopTest::ActivityBarPaintsTheBand() {
     const ui::Rgb colors[] = {ui::MakeRgb(192, 192, 192), ui::MakeRgb(200, 0, 0), ui::MakeRgb(192, 192, 192)};
     bar.SetBandColors(3, colors);
     bar.ModifyStyle(0, ui::CActivityBarModel::BandStyle | ui::CActivityBarModel::StretchStyle);
-    bar.SetPos(100);   // head 100, tail 60: the last 40 %
+    bar.SetPos(100);  // head 100, tail 60: the last 40 %
     const QImage image = bar.grab().toImage();
     const QRect client = bar.ClientRect();
     QCOMPARE(client.width(), 200);
@@ -720,9 +721,12 @@ void DesktopTest::DateFormatFollowsTheLocale_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("typed");
     // The C and POSIX locale name no date format: the d= flag's digits.
-    QTest::newRow("C") << QLocale::c() << "dd.MM.yyyy" << "22122026";
-    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "M/d/yyyy" << "12/22/2026";
-    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "dd.MM.yyyy" << "22122026";
+    QTest::newRow("C") << QLocale::c() << "dd.MM.yyyy"
+                       << "22122026";
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "M/d/yyyy"
+                           << "12/22/2026";
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "dd.MM.yyyy"
+                           << "22122026";
 }
 
 void DesktopTest::DateFormatFollowsTheLocale() {

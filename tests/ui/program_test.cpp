@@ -160,8 +160,8 @@ public:
                 execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                        static_cast<char*>(nullptr));
             } else {
-                execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp", static_cast<char*>(nullptr));
+                execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
             }
             _exit(127);
         }
@@ -379,8 +379,8 @@ TEST_F(ProgramTest, ReportLeavesTheRestOfTheDesktopUsable) {
     StartReport(frame);
 
     // Nobody holds the pointer: the window manager and every other client can take it.
-    const int grab = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
-                                  None, None, CurrentTime);
+    const int grab = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                  None, CurrentTime);
     EXPECT_EQ(grab, GrabSuccess) << "the pointer is grabbed for the whole display during the report";
     if (grab == GrabSuccess) XUngrabPointer(d, CurrentTime);
     XSync(d, False);
@@ -430,7 +430,7 @@ TEST_F(ProgramTest, WithoutAReachableDisplayTheProgramSaysSoAndEnds) {
     };
     const Case cases[] = {
         {{}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
-        {{"DISPLAY=" + unused}, "\"" + unused + "\""},   // started before X, or a stale variable
+        {{"DISPLAY=" + unused}, "\"" + unused + "\""},  // started before X, or a stale variable
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Named);

@@ -17,8 +17,8 @@ TEST(ReportFormTest, StartValuesFillTheFormAndChooseTheFocus) {
         const char* ErrorCode;
         int Focus;
     };
-    for (const Case& c : {Case{"", ui::IDC_ERRORCODE}, Case{"E-4711", ui::IDC_DESCRIPTION},
-                          Case{" ", ui::IDC_DESCRIPTION}}) {
+    for (const Case& c :
+         {Case{"", ui::IDC_ERRORCODE}, Case{"E-4711", ui::IDC_DESCRIPTION}, Case{" ", ui::IDC_DESCRIPTION}}) {
         const ui::FormStartValues start{1079305200, 946731909, c.ErrorCode};
         const IncidentData incident = ui::InitialIncident(start);
         EXPECT_EQ(incident.Date, start.Date);
@@ -41,7 +41,7 @@ TEST(ReportFormTest, MissingInputNamesTheFieldAndTheMessage) {
         {"", "", true, ui::IDC_ERRORCODE, "Please enter an Error Code!"},
         {"", "Belt stopped", true, ui::IDC_ERRORCODE, "Please enter an Error Code!"},
         {"E-1", "", true, ui::IDC_DESCRIPTION, "Please enter a Problem Description!"},
-        {"   ", "", true, ui::IDC_DESCRIPTION, "Please enter a Problem Description!"},   // blanks are text
+        {"   ", "", true, ui::IDC_DESCRIPTION, "Please enter a Problem Description!"},  // blanks are text
         {"E-1", " ", false, 0, nullptr},
         {"E-1", "Belt stopped\r\nat once", false, 0, nullptr},
     };
@@ -63,8 +63,8 @@ TEST(ReportFormTest, ReportBarIsARedBandFadingIntoGrey) {
     bar.SetLabelFormat("%d", 1);
     ui::SetUpReportBar(bar);
     EXPECT_EQ(bar.BackgroundColor, ui::MakeRgb(192, 192, 192));
-    EXPECT_EQ(bar.GetBandColors(), (std::vector<ui::Rgb>{ui::MakeRgb(192, 192, 192), ui::MakeRgb(200, 0, 0),
-                                                          ui::MakeRgb(192, 192, 192)}));
+    EXPECT_EQ(bar.GetBandColors(),
+              (std::vector<ui::Rgb>{ui::MakeRgb(192, 192, 192), ui::MakeRgb(200, 0, 0), ui::MakeRgb(192, 192, 192)}));
     EXPECT_TRUE(bar.HasStyle(ui::CActivityBarModel::BandStyle | ui::CActivityBarModel::StretchStyle));
     EXPECT_FALSE(bar.GetStyle() & ui::CActivityBarModel::MirrorStyle);
     EXPECT_EQ(bar.GetStyle() & ui::CActivityBarModel::TextBits, 0u);
@@ -102,8 +102,8 @@ TEST(ReportFormTest, TickEndsTheJobOnceItIsDoneAndSaysWhetherTheWindowCloses) {
     const Case cases[] = {
         {0, false, ui::ReportTick::Ended},
         {1, false, ui::ReportTick::EndedAndClose},
-        {-1, false, ui::ReportTick::EndedAndClose},   // any value but 0
-        {0, true, ui::ReportTick::EndedAndClose},     // closed by the operator during the job
+        {-1, false, ui::ReportTick::EndedAndClose},  // any value but 0
+        {0, true, ui::ReportTick::EndedAndClose},    // closed by the operator during the job
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
@@ -116,7 +116,7 @@ TEST(ReportFormTest, TickEndsTheJobOnceItIsDoneAndSaysWhetherTheWindowCloses) {
         while (!document.IsReportDone() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(document.IsReportDone());
-        EXPECT_TRUE(document.IsJobRunning());   // done, waiting to be stopped
+        EXPECT_TRUE(document.IsJobRunning());  // done, waiting to be stopped
         EXPECT_EQ(ui::OnReportTick(document, c.CloseRequested), c.End) << c.AutoClose << " " << c.CloseRequested;
         EXPECT_FALSE(document.IsJobRunning());
     }

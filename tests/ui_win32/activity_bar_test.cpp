@@ -22,8 +22,8 @@ protected:
         InitCommonControlsEx(&controls);
         Parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(Parent, nullptr);
-        Control = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, 10, 10, kWidth, kHeight, Parent, nullptr,
-                                  nullptr, nullptr);
+        Control = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, 10, 10, kWidth, kHeight, Parent, nullptr, nullptr,
+                                  nullptr);
         ASSERT_NE(Control, nullptr);
         ASSERT_TRUE(Bar.Attach(Control));
         // As the form sets it up for a job.
@@ -70,8 +70,8 @@ TEST_F(ActivityBarTest, StepsMoveTheBandAndTurnItMirroredAtTheEnd) {
         bool Mirrored;
     };
     // Heads 10 ... 140 (the position stays at 100 past the end), then 10 mirrored.
-    const Step steps[] = {{10, 0, false},  {20, 0, false},  {30, 0, false},   {40, 0, false},  {50, 10, false},
-                          {60, 20, false}, {70, 30, false}, {80, 40, false},  {90, 50, false}, {100, 60, false},
+    const Step steps[] = {{10, 0, false},   {20, 0, false},   {30, 0, false},   {40, 0, false},    {50, 10, false},
+                          {60, 20, false},  {70, 30, false},  {80, 40, false},  {90, 50, false},   {100, 60, false},
                           {100, 70, false}, {100, 80, false}, {100, 90, false}, {100, 100, false}, {10, 0, true}};
     for (const Step& s : steps) {
         SendMessageA(Control, PBM_STEPIT, 0, 0);

@@ -46,14 +46,19 @@ std::string ClassOf(HWND hwnd) {
 
 const char* ClassFor(ui::ControlKind kind) {
     switch (kind) {
-    case ui::ControlKind::Label: return "Static";
+    case ui::ControlKind::Label:
+        return "Static";
     case ui::ControlKind::Edit:
-    case ui::ControlKind::MultiLineEdit: return "Edit";
+    case ui::ControlKind::MultiLineEdit:
+        return "Edit";
     case ui::ControlKind::PushButton:
-    case ui::ControlKind::CheckBox: return "Button";
+    case ui::ControlKind::CheckBox:
+        return "Button";
     case ui::ControlKind::DatePicker:
-    case ui::ControlKind::TimePicker: return DATETIMEPICK_CLASSA;
-    case ui::ControlKind::ProgressBar: return PROGRESS_CLASSA;
+    case ui::ControlKind::TimePicker:
+        return DATETIMEPICK_CLASSA;
+    case ui::ControlKind::ProgressBar:
+        return PROGRESS_CLASSA;
     }
     return "";
 }
@@ -137,8 +142,8 @@ TEST_F(ResourceTableTest, FormControlsAreTheTablesInItsOrder) {
 INT_PTR CALLBACK QuietDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 TEST_F(ResourceTableTest, AboutBoxIsTheTables) {
-    HWND about = CreateDialogParamA(win32ui::ResourceInstance(), MAKEINTRESOURCEA(IDD_ABOUTBOX), nullptr,
-                                    &QuietDialog, 0);
+    HWND about =
+        CreateDialogParamA(win32ui::ResourceInstance(), MAKEINTRESOURCEA(IDD_ABOUTBOX), nullptr, &QuietDialog, 0);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(Text(about), ui::AboutCaption);
     RECT size{0, 0, ui::AboutWidth, ui::AboutHeight};
@@ -151,7 +156,7 @@ TEST_F(ResourceTableTest, AboutBoxIsTheTables) {
     HWND icon = GetWindow(about, GW_CHILD);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(GetWindowLongPtrA(icon, GWL_STYLE) & SS_TYPEMASK, SS_ICON);
-    ExpectPlaced(about, icon, ui::AboutIconRect, false);   // an icon takes its own size
+    ExpectPlaced(about, icon, ui::AboutIconRect, false);  // an icon takes its own size
     HWND version = GetWindow(icon, GW_HWNDNEXT);
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(Text(version), CASEWRIGHT_VERSION_TEXT);
@@ -186,10 +191,10 @@ TEST_F(ResourceTableTest, MenuAndStringsAreTheTables) {
         const char* Text;
     };
     const Case strings[] = {
-        {IDS_APP_TITLE, ui::ApplicationName},     {IDR_MAINFRAME, ui::FrameTitle},
-        {ID_APP_ABOUT, ui::PromptAbout},          {ID_APP_EXIT, ui::PromptExit},
-        {IDS_IDLE_MESSAGE, ui::IdleMessage},      {ID_INDICATOR_CAP, ui::IndicatorCaps},
-        {ID_INDICATOR_NUM, ui::IndicatorNum},     {ID_INDICATOR_SCRL, ui::IndicatorScroll},
+        {IDS_APP_TITLE, ui::ApplicationName}, {IDR_MAINFRAME, ui::FrameTitle},
+        {ID_APP_ABOUT, ui::PromptAbout},      {ID_APP_EXIT, ui::PromptExit},
+        {IDS_IDLE_MESSAGE, ui::IdleMessage},  {ID_INDICATOR_CAP, ui::IndicatorCaps},
+        {ID_INDICATOR_NUM, ui::IndicatorNum}, {ID_INDICATOR_SCRL, ui::IndicatorScroll},
     };
     for (const Case& c : strings) EXPECT_EQ(win32ui::LoadPrompt(c.Id), c.Text) << c.Id;
     EXPECT_EQ(win32ui::ApplicationName(), ui::ApplicationName);

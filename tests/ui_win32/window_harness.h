@@ -67,10 +67,10 @@ private:
 // A dialog or message box of this process as it was seen.
 struct SeenBox {
     std::string Caption;
-    std::vector<std::string> Texts;   // texts of its static controls
-    bool HasIcon = false;             // an icon control
+    std::vector<std::string> Texts;  // texts of its static controls
+    bool HasIcon = false;            // an icon control
     RECT Client{};
-    RECT Window{};   // on the screen
+    RECT Window{};  // on the screen
     HWND Owner = nullptr;
     DWORD Thread = 0;
 };

@@ -198,7 +198,7 @@ TEST_F(WindowTest, MissingInputIsRefusedWithAMessageAndTheFieldFocused) {
         {"", "", "Please enter an Error Code!", IDC_ERROR_CODE},
         {"", "the belt stopped", "Please enter an Error Code!", IDC_ERROR_CODE},
         {"E1", "", "Please enter a Problem Description!", IDC_DESCRIPTION},
-        {"   ", "", "Please enter a Problem Description!", IDC_DESCRIPTION},   // blanks are an error code
+        {"   ", "", "Please enter a Problem Description!", IDC_DESCRIPTION},  // blanks are an error code
     };
     Open();
     for (const Case& c : cases) {
@@ -208,7 +208,7 @@ TEST_F(WindowTest, MissingInputIsRefusedWithAMessageAndTheFieldFocused) {
         std::vector<harness::SeenBox> seen;
         {
             harness::BoxCloser closer;
-            PressCreateReport();   // returns once the message box is closed
+            PressCreateReport();  // returns once the message box is closed
             seen = closer.Seen();
         }
         ASSERT_EQ(seen.size(), 1u);
@@ -235,7 +235,7 @@ TEST_F(WindowTest, ReportRunsWithStatusTextsAndIgnoresASecondPress) {
     EXPECT_EQ(GetCapture(), Form());
     EXPECT_TRUE(IsWindowVisible(Item(IDC_ACTIVITY_BAR)));
     const DWORD barStyle = static_cast<DWORD>(GetWindowLongPtrA(Item(IDC_ACTIVITY_BAR), GWL_STYLE));
-    EXPECT_EQ(barStyle & 0xA300u, 0xA000u);   // band and stretch on, no text
+    EXPECT_EQ(barStyle & 0xA300u, 0xA000u);  // band and stretch on, no text
 
     // A second press from the keyboard while the job runs changes nothing.
     SetDlgItemTextA(Form(), IDC_ERROR_CODE, "CHANGED");
@@ -245,13 +245,17 @@ TEST_F(WindowTest, ReportRunsWithStatusTextsAndIgnoresASecondPress) {
     ASSERT_TRUE(WaitForJobEnd());
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_FALSE(IsWindowVisible(Item(IDC_ACTIVITY_BAR)));
-    EXPECT_TRUE(IsWindow(Frame()));   // no auto-close
-    EXPECT_EQ(ItemText(Form(), IDC_ERROR_CODE), "CHANGED");   // the form keeps the input
+    EXPECT_TRUE(IsWindow(Frame()));                          // no auto-close
+    EXPECT_EQ(ItemText(Form(), IDC_ERROR_CODE), "CHANGED");  // the form keeps the input
     EXPECT_EQ(Session->View().GetIncidentData().Description, "Conveyor stopped.\r\nSecond line.");
 
-    const std::vector<std::string> expected = {
-        "Creating report started...", "Creating IncidentInfo.txt...", "Creating DirInfo.txt...",
-        "Creating SysInfo.txt...", "Adding info text files to archive...", "Cleanup...", "Ready"};
+    const std::vector<std::string> expected = {"Creating report started...",
+                                               "Creating IncidentInfo.txt...",
+                                               "Creating DirInfo.txt...",
+                                               "Creating SysInfo.txt...",
+                                               "Adding info text files to archive...",
+                                               "Cleanup...",
+                                               "Ready"};
     auto from = status.Texts.begin();
     for (const std::string& text : expected) {
         from = std::find(from, status.Texts.end(), text);
@@ -283,9 +287,9 @@ TEST_F(WindowTest, CloseDuringAJobWaitsForTheJobWithoutBlockingIt) {
     Open();
     Fill("E1", "text");
     PressCreateReport();
-    SendMessageA(Frame(), WM_CLOSE, 0, 0);   // Alt+F4, "Exit"
+    SendMessageA(Frame(), WM_CLOSE, 0, 0);  // Alt+F4, "Exit"
     SendMessageA(Frame(), WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_TRUE(IsWindow(Frame()));   // still taking the job's texts, out of sight
+    EXPECT_TRUE(IsWindow(Frame()));  // still taking the job's texts, out of sight
     EXPECT_FALSE(IsWindowVisible(Frame()));
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_TRUE(Session->Frame().IsClosePending());
@@ -300,14 +304,14 @@ TEST_F(WindowTest, WindowGoingAwayDuringAJobLetsTheJobFinish) {
     Fill("E1", "text");
     PressCreateReport();
     const auto start = std::chrono::steady_clock::now();
-    Session.reset();   // the window is destroyed while the worker still sends texts
+    Session.reset();  // the window is destroyed while the worker still sends texts
     EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
     EXPECT_EQ(ZipFiles(Dir / "Reports").size(), 1u);
     ExpectTextFilesGone();
 }
 
 TEST_F(WindowTest, ArchiveFailureIsShownInABoxOwnedByTheFrame) {
-    testsupport::fs::remove_all(Dir / "Reports");   // the archive cannot be created
+    testsupport::fs::remove_all(Dir / "Reports");  // the archive cannot be created
     testsupport::WriteFile(Dir / "Reports", "a file, not a folder");
     Open();
     Fill("E1", "text");
@@ -320,7 +324,7 @@ TEST_F(WindowTest, ArchiveFailureIsShownInABoxOwnedByTheFrame) {
     }
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen[0].Caption, "Casewright");
-    EXPECT_NE(seen[0].Thread, GetCurrentThreadId());   // opened by the worker
+    EXPECT_NE(seen[0].Thread, GetCurrentThreadId());  // opened by the worker
     ASSERT_FALSE(seen[0].Texts.empty());
     EXPECT_EQ(seen[0].Texts[0], "Create of incident report ZIP file failed");
     EXPECT_TRUE(seen[0].HasIcon);
@@ -333,16 +337,15 @@ TEST_F(WindowTest, AboutBoxShowsTheVersion) {
     std::vector<harness::SeenBox> seen;
     {
         harness::BoxCloser closer;
-        SendMessageA(Frame(), WM_COMMAND, ID_APP_ABOUT, 0);   // returns when the box is closed
+        SendMessageA(Frame(), WM_COMMAND, ID_APP_ABOUT, 0);  // returns when the box is closed
         seen = closer.Seen();
     }
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].Caption, "About Casewright");
-    EXPECT_NE(std::find(seen[0].Texts.begin(), seen[0].Texts.end(), "Casewright Version 0.87.01"),
-              seen[0].Texts.end());
+    EXPECT_NE(std::find(seen[0].Texts.begin(), seen[0].Texts.end(), "Casewright Version 0.87.01"), seen[0].Texts.end());
     EXPECT_TRUE(seen[0].HasIcon);
     RECT units{0, 0, 235, 55};
-    MapDialogRect(Form(), &units);   // the same font as the form
+    MapDialogRect(Form(), &units);  // the same font as the form
     EXPECT_EQ(seen[0].Client.right, units.right);
     EXPECT_EQ(seen[0].Client.bottom, units.bottom);
 
@@ -418,10 +421,14 @@ TEST_F(WindowTest, CalendarOpensByKeyboardAlignedRight) {
         SYSTEMTIME before{};
         SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&before));
         PostMessageA(picker, key.Message, key.Key, key.Flags);
-        ASSERT_TRUE(harness::PumpUntil(*Session, [&] {
-            HWND calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
-            return calendar != nullptr && IsWindowVisible(calendar);
-        }, 10s)) << "the calendar did not open";
+        ASSERT_TRUE(harness::PumpUntil(
+            *Session,
+            [&] {
+                HWND calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
+                return calendar != nullptr && IsWindowVisible(calendar);
+            },
+            10s))
+            << "the calendar did not open";
         HWND calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
         RECT pickerRect, calendarRect;
         GetWindowRect(picker, &pickerRect);
@@ -431,14 +438,17 @@ TEST_F(WindowTest, CalendarOpensByKeyboardAlignedRight) {
         // In the calendar the same key closes it again, and so does Escape,
         // which takes back what the arrow keys chose; the date is as it was.
         PostMessageA(calendar, key.Message, key.Key, key.Flags);
-        EXPECT_TRUE(harness::PumpUntil(*Session, [&] { return !IsWindowVisible(calendar); }, 10s));
+        EXPECT_TRUE(harness::PumpUntil(
+            *Session, [&] { return !IsWindowVisible(calendar); }, 10s));
         EXPECT_EQ(GetFocus(), picker);
         PostMessageA(picker, key.Message, key.Key, key.Flags);
-        ASSERT_TRUE(harness::PumpUntil(*Session, [&] { return IsWindowVisible(calendar) != FALSE; }, 10s));
+        ASSERT_TRUE(harness::PumpUntil(
+            *Session, [&] { return IsWindowVisible(calendar) != FALSE; }, 10s));
         SYSTEMTIME other{2004, 3, 0, 17, 0, 0, 0, 0};
         SendMessageA(calendar, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&other));
         PostMessageA(calendar, WM_KEYDOWN, VK_ESCAPE, 1);
-        EXPECT_TRUE(harness::PumpUntil(*Session, [&] { return !IsWindowVisible(calendar); }, 10s));
+        EXPECT_TRUE(harness::PumpUntil(
+            *Session, [&] { return !IsWindowVisible(calendar); }, 10s));
         SYSTEMTIME after{};
         SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&after));
         EXPECT_EQ(after.wDay, before.wDay);
@@ -453,17 +463,21 @@ TEST_F(WindowTest, CalendarOpensByKeyboardAlignedRight) {
     PostMessageA(picker, WM_LBUTTONDOWN, MK_LBUTTON, button);
     PostMessageA(picker, WM_LBUTTONUP, 0, button);
     HWND calendar = nullptr;
-    ASSERT_TRUE(harness::PumpUntil(*Session, [&] {
-        calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
-        return calendar != nullptr && IsWindowVisible(calendar);
-    }, 10s));
+    ASSERT_TRUE(harness::PumpUntil(
+        *Session,
+        [&] {
+            calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
+            return calendar != nullptr && IsWindowVisible(calendar);
+        },
+        10s));
     harness::Pump(*Session);
     RECT pickerRect, calendarRect;
     GetWindowRect(picker, &pickerRect);
     GetWindowRect(GetAncestor(calendar, GA_ROOT), &calendarRect);
     EXPECT_EQ(calendarRect.right, pickerRect.right);
     PostMessageA(calendar, WM_KEYDOWN, VK_ESCAPE, 1);
-    EXPECT_TRUE(harness::PumpUntil(*Session, [&] { return !IsWindowVisible(calendar); }, 10s));
+    EXPECT_TRUE(harness::PumpUntil(
+        *Session, [&] { return !IsWindowVisible(calendar); }, 10s));
 }
 
 TEST_F(WindowTest, ActivityBarHasItsBorder) {
@@ -488,8 +502,7 @@ TEST_F(WindowTest, ActivityBarHasItsBorder) {
     SendMessageA(bar, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT);
     const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
     const POINT edges[] = {{0, height / 2}, {width - 1, height / 2}, {width / 2, 0}, {width / 2, height - 1}};
-    for (POINT p : edges)
-        EXPECT_EQ(GetPixel(dc, p.x, p.y), frame) << p.x << "," << p.y;
+    for (POINT p : edges) EXPECT_EQ(GetPixel(dc, p.x, p.y), frame) << p.x << "," << p.y;
     EXPECT_EQ(GetPixel(dc, 1, height / 2), RGB(192, 192, 192));
     SelectObject(dc, old);
     DeleteObject(bitmap);
@@ -522,10 +535,9 @@ TEST_F(WindowTest, MenuPromptsAndStatusTextsReachThePane) {
 
     // A status text sent from another thread is shown before the send returns.
     std::string shown;
-    std::thread sender([&] {
-        SendMessageA(Frame(), 0x0362, 0, reinterpret_cast<LPARAM>("Creating DirInfo.txt..."));
-    });
-    harness::PumpUntil(*Session, [&] { return Session->Frame().GetPaneText(0) == "Creating DirInfo.txt..."; }, 10s);
+    std::thread sender([&] { SendMessageA(Frame(), 0x0362, 0, reinterpret_cast<LPARAM>("Creating DirInfo.txt...")); });
+    harness::PumpUntil(
+        *Session, [&] { return Session->Frame().GetPaneText(0) == "Creating DirInfo.txt..."; }, 10s);
     sender.join();
     EXPECT_EQ(Session->Frame().GetPaneText(0), "Creating DirInfo.txt...");
 }
@@ -568,7 +580,7 @@ TEST(Win32Util, PickerTimesRoundTripThroughLocalTime) {
         {2004, 3, 0, 15, 14, 5, 9, 0},
         {2000, 1, 0, 1, 0, 0, 0, 0},
         {2037, 12, 0, 31, 23, 59, 59, 0},
-        {2024, 7, 0, 1, 12, 0, 0, 0},   // summer time where the zone has it
+        {2024, 7, 0, 1, 12, 0, 0, 0},  // summer time where the zone has it
     };
     for (const SYSTEMTIME& st : cases) {
         platform::CalendarTime t = 0;

@@ -23,9 +23,7 @@ CActivityBar::CActivityBar(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-QColor CActivityBar::ToColor(ui::Rgb color) {
-    return QColor(ui::RedOf(color), ui::GreenOf(color), ui::BlueOf(color));
-}
+QColor CActivityBar::ToColor(ui::Rgb color) { return QColor(ui::RedOf(color), ui::GreenOf(color), ui::BlueOf(color)); }
 
 void CActivityBar::Changed(int previous, bool repaintAll) {
     if (repaintAll || previous != BarModel.GetPos()) update();

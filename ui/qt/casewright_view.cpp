@@ -104,9 +104,7 @@ std::string ToText(const QString& s) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QString FromText(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString FromText(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Date and time pickers: Tab moves on to the next control, as in every other
 // field; the arrow keys move between the parts of the date or time.
@@ -266,14 +264,22 @@ void CCasewrightView::OnInitialUpdate() {
 
 QWidget* CCasewrightView::Control(int id) const {
     switch (id) {
-    case ui::IDC_ERRORCODE: return ErrorCode;
-    case ui::IDC_DESCRIPTION: return Description;
-    case ui::IDC_CREATE_REPORT: return CreateReport;
-    case ui::IDC_DATE: return Date;
-    case ui::IDC_TIME: return Time;
-    case ui::IDC_SPLIT_ARCHIVE: return SplitArchive;
-    case ui::IDC_ACTIVITY_BAR: return Bar;
-    default: return nullptr;
+    case ui::IDC_ERRORCODE:
+        return ErrorCode;
+    case ui::IDC_DESCRIPTION:
+        return Description;
+    case ui::IDC_CREATE_REPORT:
+        return CreateReport;
+    case ui::IDC_DATE:
+        return Date;
+    case ui::IDC_TIME:
+        return Time;
+    case ui::IDC_SPLIT_ARCHIVE:
+        return SplitArchive;
+    case ui::IDC_ACTIVITY_BAR:
+        return Bar;
+    default:
+        return nullptr;
     }
 }
 

@@ -114,8 +114,8 @@ int RunDesktop(const ui::FormStartValues& start, int argc, char** argv) {
 void ShowStartupMessage(const std::string& text, int argc, char** argv) {
     std::unique_ptr<QApplication> application = StartToolkit(argc, argv, true);
     if (application == nullptr) return;
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(ui::ApplicationName), QString::fromLocal8Bit(text.c_str()),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(ui::ApplicationName),
+                    QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

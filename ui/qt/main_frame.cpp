@@ -16,9 +16,7 @@
 #include "ui/qt/lock_indicators.h"
 #include "ui/resources.h"
 
-CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent) {
-    setSizeGripEnabled(false);
-}
+CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(false); }
 
 void CStatusBar::paintEvent(QPaintEvent* event) {
     QStatusBar::paintEvent(event);

@@ -63,10 +63,9 @@ void CActivityBar::SetBorder(bool on) {
     const LONG_PTR style = GetWindowLongPtrA(Hwnd, GWL_STYLE);
     const LONG_PTR exStyle = GetWindowLongPtrA(Hwnd, GWL_EXSTYLE);
     SetWindowLongPtrA(Hwnd, GWL_STYLE, on ? style | WS_BORDER : style & ~static_cast<LONG_PTR>(WS_BORDER));
-    SetWindowLongPtrA(Hwnd, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE |
-                                                                         WS_EX_WINDOWEDGE));
-    SetWindowPos(Hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowLongPtrA(Hwnd, GWL_EXSTYLE,
+                      exStyle & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE));
+    SetWindowPos(Hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void CActivityBar::DrawBorder(HDC dc) {
@@ -240,7 +239,7 @@ LRESULT CActivityBar::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         break;
     case WM_ERASEBKGND:
-        return 1;   // the paint covers every pixel
+        return 1;  // the paint covers every pixel
     case WM_PAINT:
         OnPaint();
         return 0;

@@ -1,7 +1,9 @@
 #include "ui/win32/desktop_session.h"
 
 CDesktopSession::CDesktopSession(const ui::FormStartValues& start)
-    : ViewWindow(start), FrameWindow(ViewWindow), FrontEnd(ViewWindow),
+    : ViewWindow(start),
+      FrameWindow(ViewWindow),
+      FrontEnd(ViewWindow),
       Doc(std::make_unique<CCasewrightDoc>(&FrontEnd)) {
     ViewWindow.SetDocument(Doc.get());
     ViewWindow.SetFrame(&FrameWindow);
@@ -10,7 +12,7 @@ CDesktopSession::CDesktopSession(const ui::FormStartValues& start)
 CDesktopSession::~CDesktopSession() {
     FrontEnd.Detach();
     ViewWindow.SetDocument(nullptr);
-    Doc.reset();   // waits for a job that is still running; it no longer needs the window
+    Doc.reset();  // waits for a job that is still running; it no longer needs the window
     if (HWND frame = FrameWindow.GetSafeHwnd()) DestroyWindow(frame);
 }
 

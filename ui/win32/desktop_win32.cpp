@@ -51,7 +51,7 @@ int RunDesktop(const ui::FormStartValues& start, int, char**) {
         CDesktopSession session(start);
         if (session.Create(SW_SHOW)) status = session.Run();
     }
-    return status;   // the sockets are shut down after the window and the job have ended
+    return status;  // the sockets are shut down after the window and the job have ended
 }
 
 void ShowStartupMessage(const std::string& text, int, char**) {

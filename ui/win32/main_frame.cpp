@@ -32,7 +32,7 @@ bool RegisterFrameClass(HINSTANCE instance, WNDPROC windowProc) {
     wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME));
     wc.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));   // IDC_ARROW
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kFrameClass;
     return RegisterClassExA(&wc) != 0;
@@ -51,9 +51,9 @@ bool CMainFrame::Create() {
     std::string title = win32ui::LoadPrompt(IDR_MAINFRAME);
     if (title.empty()) title = win32ui::ApplicationName();
     HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME));
-    HWND hwnd = CreateWindowExA(0, kFrameClass, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, instance,
-                                this);
+    HWND hwnd =
+        CreateWindowExA(0, kFrameClass, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, instance, this);
     if (hwnd == nullptr) {
         if (menu != nullptr) DestroyMenu(menu);
         Hwnd = nullptr;
@@ -149,7 +149,8 @@ void CMainFrame::ShrinkToFit(int formWidth, int formHeight) {
     const int currentHeight = static_cast<int>(current.bottom - current.top);
     const int barHeight = static_cast<int>(bar.bottom - bar.top);
     const int width = std::min(currentWidth, formWidth + currentWidth - static_cast<int>(client.right));
-    const int height = std::min(currentHeight, formHeight + barHeight + currentHeight - static_cast<int>(client.bottom));
+    const int height =
+        std::min(currentHeight, formHeight + barHeight + currentHeight - static_cast<int>(client.bottom));
     SetWindowPos(Hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RecalcLayout();
 }
@@ -276,7 +277,7 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETCURSOR:
         // The status bar shows the wait cursor too while a job runs.
         if (LOWORD(lParam) == HTCLIENT && View.IsReportRunning()) {
-            SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));   // IDC_WAIT
+            SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));  // IDC_WAIT
             return TRUE;
         }
         break;

@@ -37,7 +37,7 @@ std::string WindowText(HWND hwnd) {
 // Posted to the form to align the date picker's calendar once it is open.
 constexpr UINT WM_ALIGN_CALENDAR = WM_APP + 10;
 
-HCURSOR WaitCursor() { return LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)); }   // IDC_WAIT
+HCURSOR WaitCursor() { return LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)); }  // IDC_WAIT
 
 // The dates the picker offers, as the command line's d= flag takes them.
 void SetPickerRange(HWND picker) {
@@ -103,7 +103,7 @@ bool CCasewrightView::Create(HWND parent) {
     MapDialogRect(Hwnd, &rect);
     FormSize = SIZE{rect.right, rect.bottom};
     ActivityBar.Attach(Item(IDC_ACTIVITY_BAR));
-    ActivityBar.SetBorder(true);   // the template's WS_BORDER
+    ActivityBar.SetBorder(true);  // the template's WS_BORDER
     SetPickerRange(Item(IDC_DATE));
     ShowWindow(Hwnd, SW_SHOW);
     return true;
@@ -115,7 +115,7 @@ INT_PTR CALLBACK CCasewrightView::DialogProc(HWND hwnd, UINT message, WPARAM wPa
         self = reinterpret_cast<CCasewrightView*>(lParam);
         self->Hwnd = hwnd;
         SetWindowLongPtrA(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
-        return FALSE;   // the focus is placed by OnInitialUpdate
+        return FALSE;  // the focus is placed by OnInitialUpdate
     }
     self = reinterpret_cast<CCasewrightView*>(GetWindowLongPtrA(hwnd, DWLP_USER));
     if (self == nullptr) return FALSE;
@@ -195,9 +195,7 @@ void CCasewrightView::OnInitialUpdate() {
     if (Frame != nullptr && IsWindowVisible(Frame->GetSafeHwnd())) SetFocus(SavedFocus);
 }
 
-bool CCasewrightView::IsReportRunning() const {
-    return Running || (Document != nullptr && Document->IsJobRunning());
-}
+bool CCasewrightView::IsReportRunning() const { return Running || (Document != nullptr && Document->IsJobRunning()); }
 
 void CCasewrightView::ShowMessage(const char* text, UINT type) {
     HWND owner = Frame != nullptr && Frame->GetSafeHwnd() != nullptr ? Frame->GetSafeHwnd() : Hwnd;

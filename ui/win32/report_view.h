@@ -83,5 +83,5 @@ private:
     bool Running = false;
     bool CaptureSuspended = false;
     HWND SavedFocus = nullptr;
-    SYSTEMTIME DateAtDropDown{};   // the date picker's value when its calendar opened
+    SYSTEMTIME DateAtDropDown{};  // the date picker's value when its calendar opened
 };
