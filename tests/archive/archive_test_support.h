@@ -1,8 +1,10 @@
 // Helpers shared by the archive tests.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -28,6 +30,21 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual, const std
     return ::testing::AssertionFailure() << "contents differ: " << actual.size() << " bytes instead of "
                                          << expected.size() << ", first difference at byte " << i
                                          << (actual.size() < 200 ? ", actual: " + actual : std::string());
+}
+
+// Volume files of a spanned archive written to base + ".zip": 000, 001, ... and the .zip.
+inline std::vector<std::string> VolumeFiles(const std::filesystem::path& zip) {
+    std::vector<std::string> volumes;
+    for (int v = 0;; ++v) {
+        char ext[16];
+        std::snprintf(ext, sizeof ext, ".%.3d", v);
+        std::filesystem::path p = zip;
+        p.replace_extension(ext);
+        if (!std::filesystem::exists(p)) break;
+        volumes.push_back(p.string());
+    }
+    volumes.push_back(zip.string());
+    return volumes;
 }
 
 // A path as one argument for the host's shell (testsupport::RunHost).

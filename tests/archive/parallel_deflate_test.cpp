@@ -25,6 +25,7 @@ using archive::ZipWriter;
 using archivetest::SameBytes;
 using archivetest::ShellQuote;
 using archivetest::Stored;
+using archivetest::VolumeFiles;
 using testsupport::ArchiveEntry;
 using testsupport::ArchiveNames;
 using testsupport::CheckArchive;
@@ -246,17 +247,7 @@ protected:
         for (const auto& s : sources) writer.QueueFile((dir / "src" / s).string(), 9, s == "header.log" ? -1 : 0);
         EXPECT_EQ(writer.WriteQueued(), sources.size());
         writer.Close();
-        std::vector<std::string> files;
-        for (int v = 0;; ++v) {
-            char ext[16];
-            std::snprintf(ext, sizeof ext, ".%.3d", v);
-            fs::path p = zip;
-            p.replace_extension(ext);
-            if (!fs::exists(p)) break;
-            files.push_back(p.string());
-        }
-        files.push_back(zip.string());
-        return files;
+        return VolumeFiles(zip);
     }
 
     TempDir dir;
@@ -438,16 +429,7 @@ TEST_F(ParallelZipTest, EntryOfManyBlocksThatOutgrowsItsPlainHeaderIsWrittenAgai
                 writer.QueueFile((dir / "src" / name).string(), 9, 0);
             EXPECT_EQ(writer.WriteQueued(), 4u);
             writer.Close();
-            std::vector<std::string> files;
-            for (int v = 0;; ++v) {
-                char ext[16];
-                std::snprintf(ext, sizeof ext, ".%.3d", v);
-                fs::path p = zip;
-                p.replace_extension(ext);
-                if (!fs::exists(p)) break;
-                files.push_back(p.string());
-            }
-            files.push_back(zip.string());
+            const std::vector<std::string> files = VolumeFiles(zip);
             if (spanned) {
                 EXPECT_GT(files.size(), 2u);
             }

@@ -30,6 +30,7 @@ using archive::ZipWriter;
 using archivetest::SameBytes;
 using archivetest::ShellQuote;
 using archivetest::Stored;
+using archivetest::VolumeFiles;
 using testsupport::ArchiveEntry;
 using testsupport::ArchiveNames;
 using testsupport::CheckArchive;
@@ -56,21 +57,6 @@ std::string LogText(std::size_t n) {
 
 std::uint32_t Crc(const std::string& s) {
     return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
-
-// Volume files of a spanned archive written to base + ".zip": 000, 001, ... and the .zip.
-std::vector<std::string> VolumeFiles(const fs::path& zip) {
-    std::vector<std::string> volumes;
-    for (int v = 0;; ++v) {
-        char ext[16];
-        std::snprintf(ext, sizeof ext, ".%.3d", v);
-        fs::path p = zip;
-        p.replace_extension(ext);
-        if (!fs::exists(p)) break;
-        volumes.push_back(p.string());
-    }
-    volumes.push_back(zip.string());
-    return volumes;
 }
 
 // Joins the volumes with Info-ZIP (which reads them as a split archive named
