@@ -67,10 +67,7 @@ public:
         // A control character in a name (possible on Linux, a line feed
         // among them) would break the one-line-per-file layout: it is shown
         // as '?', which keeps every column where it is.
-        for (std::size_t i = start; i < line.size(); ++i) {
-            const auto c = static_cast<unsigned char>(line[i]);
-            if (c < 0x20 || c == 0x7F) line[i] = '?';
-        }
+        platform::MaskControlBytes(line, start);
     }
 
 private:

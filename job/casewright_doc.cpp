@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive/build_archive.h"
+#include "archive/zip_writer.h"
 #include "dirinfo/dir_info.h"
 #include "incident/incident_info.h"
 #include "job/ini_file.h"
@@ -13,7 +14,8 @@
 namespace {
 
 const char* const kNamePrefix = "IncidentReport_";
-const char* const kPartSuffix = ".zip.part";
+// The working name the archive writer gives a plain archive: its reservation.
+const std::string kPartSuffix = std::string(".zip") + archive::ZipWriter::kPartSuffix;
 
 bool IsDigits(const std::string& text, std::size_t from, std::size_t count) {
     if (text.size() < from + count) return false;
@@ -207,7 +209,7 @@ std::string CCasewrightDoc::MakeArchiveName() {
         std::string path = ReportsDir.empty() ? name : ReportsDir + std::string(1, platform::kPathSeparator) + name;
         std::string firstVolume = path.substr(0, path.size() - 3) + "000";
         if (!platform::PathExists(path) && !platform::PathExists(firstVolume)) {
-            const std::string reservation = path + ".part";
+            const std::string reservation = path + archive::ZipWriter::kPartSuffix;
             if (ArchiveReservation.Create(reservation)) return name;
             // Nothing can be created there (no such directory): the archive
             // stage finds that out and tells the operator.
@@ -232,7 +234,7 @@ void CCasewrightDoc::RemoveUnfinishedReports() {
         // finished: what can be taken belongs to a run that has ended.
         platform::HeldFile held;
         if (!held.Take(join(part))) continue;
-        const std::string base = part.substr(0, part.size() - std::char_traits<char>::length(kPartSuffix));
+        const std::string base = part.substr(0, part.size() - kPartSuffix.size());
         // A finished report beside it ended between its last two steps: its
         // volumes are part of it.
         if (!platform::PathExists(join(base + ".zip"))) {

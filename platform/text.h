@@ -27,6 +27,13 @@ bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
 // names its own blanks.
 std::string_view TrimBlanks(std::string_view s, std::string_view blanks);
 
+// s up to its first NUL byte, as a C string reads it; all of s when it holds none.
+constexpr std::string_view CutAtNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+// Every control byte (below 0x20, and 0x7F) of text from index from on
+// replaced by '?', so that the text stays on one line of a report.
+void MaskControlBytes(std::string& text, std::size_t from = 0);
+
 // ---------------------------------------------------------------------------
 // Decimal numbers, as the C library reads them for atoi and scanf's "%d"
 // ---------------------------------------------------------------------------

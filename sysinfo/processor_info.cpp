@@ -20,8 +20,6 @@ void AppendRegisterBytes(std::string& bytes, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
-std::string CutAtNul(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -150,7 +148,7 @@ std::uint32_t ProcessorInfo::ReadVendorLeaf() {
         AppendRegisterBytes(bytes, leaf.Ebx);
         AppendRegisterBytes(bytes, leaf.Edx);
         AppendRegisterBytes(bytes, leaf.Ecx);
-        CpuidRecord.SetVendorText(CutAtNul(bytes));
+        CpuidRecord.SetVendorText(std::string(platform::CutAtNul(bytes)));
     }
     return leaf.Eax;
 }
@@ -288,7 +286,7 @@ void ProcessorInfo::ReadBrandString() {
         AppendRegisterBytes(bytes, leaf.Ecx);
         AppendRegisterBytes(bytes, leaf.Edx);
     }
-    CpuidRecord.SetName(CutAtNul(bytes));
+    CpuidRecord.SetName(std::string(platform::CutAtNul(bytes)));
 }
 
 void ProcessorInfo::ReadL1CacheLeaf() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "sysinfo/system_inventory.h"
 
 namespace sysinfo {
@@ -39,16 +40,13 @@ const FeatureLine kFeatureLines[] = {
 
 const char* const kFeatureGap = "              ";  // fourteen blanks
 
-std::string Text(const std::string& value) { return value.substr(0, value.find('\0')); }
+std::string Text(const std::string& value) { return std::string(platform::CutAtNul(value)); }
 
 // A text that must stay on its line: control characters (a line feed in a
 // Linux mount point) are shown as '?', as DirInfo.txt shows them.
 std::string OneLine(const std::string& value) {
     std::string text = Text(value);
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
+    platform::MaskControlBytes(text);
     return text;
 }
 

@@ -11,8 +11,6 @@ constexpr std::string_view kBlanks = " \t\v\f\x1a";
 
 std::string_view Trim(std::string_view s) { return TrimBlanks(s, kBlanks); }
 
-std::string_view CutAtNul(std::string_view s) { return s.substr(0, s.find('\0')); }
-
 // Finds the value; false when the section or the key is missing.
 bool FindValue(std::string_view text, std::string_view section, std::string_view key, std::string_view& value) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);

@@ -16,6 +16,13 @@ std::string_view TrimBlanks(std::string_view s, std::string_view blanks) {
     return s;
 }
 
+void MaskControlBytes(std::string& text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) text[i] = '?';
+    }
+}
+
 namespace {
 
 bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

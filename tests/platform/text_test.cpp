@@ -131,6 +131,33 @@ TEST(TrimBlanks, EachFormatItsOwnBlanks) {
     for (const Case& c : cases) EXPECT_EQ(platform::TrimBlanks(c.Text, c.Blanks), c.Trimmed) << c.Text;
 }
 
+TEST(MaskControlBytes, OnlyControlBytesFromTheGivenIndex) {
+    struct Case {
+        std::string Text;
+        std::size_t From;
+        std::string Masked;
+    };
+    const Case cases[] = {
+        {"a\nb\r\tc", 0, "a?b??c"},
+        {"\x1f\x20\x7e\x7f", 0, "? ~?"},
+        {"\0"s, 0, "?"},
+        {"\xc3\xa9\x80\xff", 0, "\xc3\xa9\x80\xff"},  // bytes above ASCII stay: UTF-8 names keep their letters
+        {"\t\t\t", 1, "\t??"},
+        {"\t", 5, "\t"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.Text;
+        platform::MaskControlBytes(text, c.From);
+        EXPECT_EQ(text, c.Masked) << c.Text;
+    }
+}
+
+TEST(CutAtNul, EndsAtTheFirstNul) {
+    EXPECT_EQ(platform::CutAtNul("GenuineIntel\0\0\0"s), "GenuineIntel");
+    EXPECT_EQ(platform::CutAtNul("\0tail"s), "");
+    EXPECT_EQ(platform::CutAtNul("no nul"), "no nul");
+}
+
 TEST(Utf16LeToUtf8, PairsLoneSurrogatesAndOddBytes) {
     struct Case {
         std::string Bytes;
