@@ -15,36 +15,25 @@ namespace reliability {
 namespace {
 
 using testsupport::ArchiveEntry;
-using testsupport::ScopedCwd;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 using Names = std::vector<std::string>;
 
-class ChangingFiles : public ::testing::Test {
+class ChangingFiles : public ReportSite {
 protected:
     void SetUp() override {
-        fs::create_directories(dir_ / "Reports");
+        ReportSite::SetUp();
         WriteFile(dir_ / "after.txt", "after");
         Settings("AddDir1=Logs,*.log,-1,-1,0\nAddFile1=after.txt\n");
     }
 
-    void Settings(const std::string& lines) { WriteFile(dir_ / "Report.ini", "[ReportSettings]\n" + lines); }
-
-    // Runs a report that must succeed without any message; returns its archive.
+    // Runs a report that must succeed without any message and end with
+    // "Ready"; returns its archive.
     fs::path Report() {
-        QuickDoc doc(&front_);
-        RunReport(doc);
-        EXPECT_EQ(front_.Messages(), Names{});
+        const fs::path zip = ReportWithoutMessages();
         EXPECT_EQ(front_.Statuses().back(), "Ready");
-        ExpectTextFilesRemoved(dir_.Path());
-        const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
-        EXPECT_EQ(zips.size(), 1u);
-        return zips.empty() ? fs::path() : zips[0];
+        return zip;
     }
-
-    TempDir dir_;
-    ScopedCwd cwd_{dir_.Path()};
-    ScriptedFrontEnd front_;
 };
 
 std::string Head(const std::string& bytes, std::size_t n) { return bytes.substr(0, n); }

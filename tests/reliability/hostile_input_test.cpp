@@ -12,27 +12,13 @@ namespace {
 
 using testsupport::ArchiveEntry;
 using testsupport::ReadFile;
-using testsupport::ScopedCwd;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 using Names = std::vector<std::string>;
 
-class HostileInput : public ::testing::Test {
+class HostileInput : public ReportSite {
 protected:
-    void SetUp() override { fs::create_directories(dir_ / "Reports"); }
-    void Settings(const std::string& lines) { WriteFile(dir_ / "Report.ini", "[ReportSettings]\n" + lines); }
-    fs::path Report() {
-        QuickDoc doc(&front_);
-        RunReport(doc);
-        EXPECT_EQ(front_.Messages(), Names{});
-        ExpectTextFilesRemoved(dir_.Path());
-        const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
-        EXPECT_EQ(zips.size(), 1u);
-        return zips.empty() ? fs::path() : zips[0];
-    }
-    TempDir dir_;
-    ScopedCwd cwd_{dir_.Path()};
-    ScriptedFrontEnd front_;
+    fs::path Report() { return ReportWithoutMessages(); }
 };
 
 // Every "\" in a path is a separator on Linux: a directory named "\" would

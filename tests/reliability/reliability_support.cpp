@@ -84,6 +84,20 @@ void RunReport(CCasewrightDoc& doc, bool split) {
     EXPECT_TRUE(doc.StopReport());
 }
 
+void ReportSite::Settings(const std::string& lines) {
+    testsupport::WriteFile(dir_ / "Report.ini", "[ReportSettings]\n" + lines);
+}
+
+fs::path ReportSite::ReportWithoutMessages() {
+    QuickDoc doc(&front_);
+    RunReport(doc);
+    EXPECT_EQ(front_.Messages(), std::vector<std::string>{});
+    ExpectTextFilesRemoved(dir_.Path());
+    const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
+    EXPECT_EQ(zips.size(), 1u);
+    return zips.empty() ? fs::path() : zips[0];
+}
+
 std::vector<fs::path> FilesEndingWith(const fs::path& dir, const std::string& suffix) {
     std::vector<fs::path> found;
     std::error_code ec;

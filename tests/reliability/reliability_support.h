@@ -3,6 +3,8 @@
 // needs no clock measurement, and the real program run as the machine runs it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -64,6 +66,21 @@ testsupport::ArchiveCheck CheckArchives(const std::vector<fs::path>& zips);
 
 // The text files are gone from the working directory dir.
 void ExpectTextFilesRemoved(const fs::path& dir);
+
+// A site in a temporary working directory that holds a Reports folder and the
+// Report.ini a test writes; reports are made in-process with a QuickDoc.
+class ReportSite : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(dir_ / "Reports"); }
+    void Settings(const std::string& lines);
+    // Runs a report that must succeed without any message; returns its one
+    // archive (an empty path when there is not exactly one).
+    fs::path ReportWithoutMessages();
+
+    testsupport::TempDir dir_;
+    testsupport::ScopedCwd cwd_{dir_.Path()};
+    ScriptedFrontEnd front_;
+};
 
 // Log files with a given last-write time.
 void WriteLog(const fs::path& path, const std::string& content, platform::CalendarTime written);
