@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -105,6 +106,31 @@ void SetLastWriteTime(const fs::path& path, std::int64_t t) {
     using namespace std::chrono;
     const auto sys = system_clock::time_point(seconds(t));
     fs::last_write_time(path, fs::file_time_type::clock::from_sys(sys));
+}
+
+std::vector<fs::path> Files(const fs::path& dir, const std::string& extension) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == extension) found.push_back(e.path());
+    return found;
+}
+
+void WriteSlowSite(const fs::path& dir) {
+    std::mt19937 random(7);
+    std::string noise(48u << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    WriteFile(dir / "Logs" / "big.log", noise);
+    WriteFile(dir / "Report.ini", "[ReportSettings]\r\nAddDir1=Logs,*.log,-1,-1,0\r\nReportsDir=Reports\r\n");
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 int Run(const std::string& command, std::string* output) {

@@ -2,8 +2,10 @@
 // ZIP readers to check the archives the program writes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,14 @@ void WriteFile(const fs::path& path, const std::string& bytes);
 std::string ReadFile(const fs::path& path);
 // Sets the last-write time of path to calendar time t (seconds since 1970 UTC).
 void SetLastWriteTime(const fs::path& path, std::int64_t t);
+// The files directly in dir with the extension (".zip"); none when dir cannot be read.
+std::vector<fs::path> Files(const fs::path& dir, const std::string& extension);
+// A site in dir whose report takes some seconds: a big log that deflate cannot
+// shrink, gathered into dir/Reports.
+void WriteSlowSite(const fs::path& dir);
+
+// Asks done every 50 ms until it says true (true) or the time is up (false).
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 // Runs a shell command; returns its exit status and fills output (stdout and stderr).
 int Run(const std::string& command, std::string* output = nullptr);

@@ -16,9 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,22 +28,15 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Files;
+using testsupport::WaitFor;
+using testsupport::WriteSlowSite;
 using testsupport::fs::path;
-using Clock = std::chrono::steady_clock;
 
 // The window appears within seconds; a report with the big log takes some
 // more; a program that has not ended a minute after its window closed never will.
 constexpr auto kWindowTimeout = 20s;
 constexpr auto kEndTimeout = 60s;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 // A child process, started with argv in dir with the test's environment less
 // every display variable, plus env. Killed (by its id) if it is still running
@@ -276,14 +267,6 @@ void RequestClose(Window w) {
     XSync(d, False);
 }
 
-std::vector<path> Files(const path& dir, const std::string& extension) {
-    std::vector<path> found;
-    std::error_code ec;
-    for (const auto& e : testsupport::fs::directory_iterator(dir, ec))
-        if (e.path().extension() == extension) found.push_back(e.path());
-    return found;
-}
-
 class ProgramTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -298,16 +281,6 @@ protected:
     }
 
     void SetUp() override { testsupport::fs::create_directories(Dir / "Reports"); }
-
-    // A site whose report takes some seconds: a big log that deflate cannot shrink.
-    void WriteSlowSite() {
-        std::mt19937 random(7);
-        std::string noise(48u << 20, '\0');
-        for (char& c : noise) c = static_cast<char>(random());
-        testsupport::WriteFile(Dir / "Logs" / "big.log", noise);
-        testsupport::WriteFile(Dir / "Report.ini",
-                               "[ReportSettings]\r\nAddDir1=Logs,*.log,-1,-1,0\r\nReportsDir=Reports\r\n");
-    }
 
     std::vector<std::string> OnServer() const { return {"DISPLAY=" + Server->DisplayName()}; }
 
@@ -340,7 +313,7 @@ TEST_F(ProgramTest, ClosingTheWindowDuringAReportEndsTheProgramAfterTheReport) {
         SCOPED_TRACE(how == How::WindowManager ? "Alt+F4 (the window manager's close)" : "File, Exit by keyboard");
         testsupport::fs::remove_all(Dir / "Reports");
         testsupport::fs::create_directories(Dir / "Reports");
-        WriteSlowSite();
+        WriteSlowSite(Dir.Path());
         Program program({"/e=E-CLOSE"}, Dir.Path(), OnServer());
         const Window frame = WaitForWindow(program.Id(), "Casewright");
         ASSERT_NE(frame, 0u) << program.Err();
@@ -365,7 +338,7 @@ TEST_F(ProgramTest, ClosingTheWindowDuringAReportEndsTheProgramAfterTheReport) {
 }
 
 TEST_F(ProgramTest, ReportLeavesTheRestOfTheDesktopUsable) {
-    WriteSlowSite();
+    WriteSlowSite(Dir.Path());
     // Another application's window, away from Casewright's.
     Display* d = Server->Connection;
     const Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 700, 500, 200, 150, 0, 0, 0);

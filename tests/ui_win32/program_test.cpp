@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,19 +17,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Files;
+using testsupport::WaitFor;
+using testsupport::WriteSlowSite;
 using testsupport::fs::path;
 
 constexpr auto kWindowTimeout = 30s;
 constexpr DWORD kEndTimeoutMs = 60000;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 // The program as this build made it, in the form Windows names it (under
 // wine the host's root is drive Z:).
@@ -143,27 +135,9 @@ BOOL CALLBACK CollectStatic(HWND hwnd, LPARAM param) {
     return TRUE;
 }
 
-std::vector<path> Files(const path& dir, const std::string& extension) {
-    std::vector<path> found;
-    std::error_code ec;
-    for (const auto& e : testsupport::fs::directory_iterator(dir, ec))
-        if (e.path().extension() == extension) found.push_back(e.path());
-    return found;
-}
-
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::fs::create_directories(Dir / "Reports"); }
-
-    // A site whose report takes some seconds: a big log that deflate cannot shrink.
-    void WriteSlowSite() {
-        std::mt19937 random(7);
-        std::string noise(48u << 20, '\0');
-        for (char& c : noise) c = static_cast<char>(random());
-        testsupport::WriteFile(Dir / "Logs" / "big.log", noise);
-        testsupport::WriteFile(Dir / "Report.ini",
-                               "[ReportSettings]\r\nAddDir1=Logs,*.log,-1,-1,0\r\nReportsDir=Reports\r\n");
-    }
 
     testsupport::TempDir Dir;
 };
@@ -178,7 +152,7 @@ TEST_F(ProgramTest, ClosingTheWindowDuringAReportEndsTheProgramAfterTheReport) {
         SCOPED_TRACE(way.Name);
         testsupport::fs::remove_all(Dir / "Reports");
         testsupport::fs::create_directories(Dir / "Reports");
-        WriteSlowSite();
+        WriteSlowSite(Dir.Path());
         Program program("/e=E-CLOSE", Dir.Path());
         ASSERT_TRUE(program.IsStarted()) << ProgramPath();
         const HWND frame = WaitForWindow(program, "Casewright.MainFrame");

@@ -26,14 +26,6 @@ std::string ItemText(HWND dialog, int id) {
     return text;
 }
 
-std::vector<path> ZipFiles(const path& dir) {
-    std::vector<path> zips;
-    std::error_code ec;
-    for (const auto& entry : testsupport::fs::directory_iterator(dir, ec))
-        if (entry.path().extension() == ".zip") zips.push_back(entry.path());
-    return zips;
-}
-
 // A ZIP archive as far as its first local header and its end record go.
 bool LooksLikeZip(const path& zip) {
     const std::string bytes = testsupport::ReadFile(zip);
@@ -221,7 +213,7 @@ TEST_F(WindowTest, MissingInputIsRefusedWithAMessageAndTheFieldFocused) {
         EXPECT_EQ(GetCapture(), nullptr);
         EXPECT_FALSE(IsWindowVisible(Item(IDC_ACTIVITY_BAR)));
     }
-    EXPECT_TRUE(ZipFiles(Dir / "Reports").empty());
+    EXPECT_TRUE(testsupport::Files(Dir / "Reports", ".zip").empty());
 }
 
 TEST_F(WindowTest, ReportRunsWithStatusTextsAndIgnoresASecondPress) {
@@ -264,7 +256,7 @@ TEST_F(WindowTest, ReportRunsWithStatusTextsAndIgnoresASecondPress) {
     EXPECT_EQ(std::count(status.Texts.begin(), status.Texts.end(), "Creating report started..."), 1);
     EXPECT_EQ(Session->Frame().GetPaneText(0), "Ready");
 
-    const auto zips = ZipFiles(Dir / "Reports");
+    const auto zips = testsupport::Files(Dir / "Reports", ".zip");
     ASSERT_EQ(zips.size(), 1u);
     EXPECT_TRUE(LooksLikeZip(zips[0]));
     ExpectTextFilesGone();
@@ -279,7 +271,7 @@ TEST_F(WindowTest, AutoCloseClosesTheWindowAfterReady) {
     ASSERT_TRUE(harness::PumpUntil(*Session, [this] { return Frame() == nullptr; }));
     ASSERT_FALSE(status.Texts.empty());
     EXPECT_EQ(status.Texts.back(), "Ready");
-    EXPECT_EQ(ZipFiles(Dir / "Reports").size(), 1u);
+    EXPECT_EQ(testsupport::Files(Dir / "Reports", ".zip").size(), 1u);
     ExpectTextFilesGone();
 }
 
@@ -295,7 +287,7 @@ TEST_F(WindowTest, CloseDuringAJobWaitsForTheJobWithoutBlockingIt) {
     EXPECT_TRUE(Session->Frame().IsClosePending());
     ASSERT_TRUE(harness::PumpUntil(*Session, [this] { return Frame() == nullptr; }));
     EXPECT_FALSE(Session->Document().IsJobRunning());
-    EXPECT_EQ(ZipFiles(Dir / "Reports").size(), 1u);
+    EXPECT_EQ(testsupport::Files(Dir / "Reports", ".zip").size(), 1u);
     ExpectTextFilesGone();
 }
 
@@ -306,7 +298,7 @@ TEST_F(WindowTest, WindowGoingAwayDuringAJobLetsTheJobFinish) {
     const auto start = std::chrono::steady_clock::now();
     Session.reset();  // the window is destroyed while the worker still sends texts
     EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
-    EXPECT_EQ(ZipFiles(Dir / "Reports").size(), 1u);
+    EXPECT_EQ(testsupport::Files(Dir / "Reports", ".zip").size(), 1u);
     ExpectTextFilesGone();
 }
 
