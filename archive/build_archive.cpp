@@ -1,7 +1,7 @@
 #include "archive/build_archive.h"
 
-#include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "archive/archive_plan.h"
 #include "archive/zip_writer.h"
@@ -68,18 +68,11 @@ std::string MakeArchivePath(const std::string& reportsDir, const std::string& ar
 std::vector<std::string> ReportFiles(const std::string& archivePath) {
     std::vector<std::string> files;
     if (!platform::PathExists(archivePath)) return files;
-    // The volumes are named as the writer names them: the extension replaced
-    // by the volume number.
-    std::size_t nameStart = 0;
-    for (std::size_t i = 0; i < archivePath.size(); ++i)
-        if (platform::IsPathSeparator(archivePath[i])) nameStart = i + 1;
-    const std::size_t dot = archivePath.rfind('.');
-    const std::string base = dot != std::string::npos && dot >= nameStart ? archivePath.substr(0, dot) : archivePath;
-    for (unsigned volume = 0; volume < ZipWriter::kMaxVolumes; ++volume) {
-        char ext[16];
-        std::snprintf(ext, sizeof ext, ".%.3u", volume);
-        if (!platform::PathExists(base + ext)) break;
-        files.push_back(base + ext);
+    const std::string base = ZipWriter::BasePath(archivePath);
+    for (std::uint32_t volume = 0; volume < ZipWriter::kMaxVolumes; ++volume) {
+        std::string path = ZipWriter::VolumePathOf(base, volume);
+        if (!platform::PathExists(path)) break;
+        files.push_back(std::move(path));
     }
     files.push_back(archivePath);
     return files;

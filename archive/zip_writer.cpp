@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <new>
 
 namespace archive {
 
@@ -70,24 +68,6 @@ std::uint32_t Clamp32(std::uint64_t v, std::uint64_t limit) {
     return v >= limit ? kMax32 : static_cast<std::uint32_t>(v);
 }
 
-// Releases the deflate state on every way out.
-class Deflater {
-public:
-    explicit Deflater(int level) {
-        std::memset(&zs_, 0, sizeof zs_);
-        const int r = deflateInit2(&zs_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        if (r == Z_MEM_ERROR) throw std::bad_alloc();
-        if (r != Z_OK) throw ZipException("deflate cannot be started");
-    }
-    ~Deflater() { deflateEnd(&zs_); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-    z_stream& Stream() { return zs_; }
-
-private:
-    z_stream zs_;
-};
-
 }  // namespace
 
 std::uint32_t MakeDosDateTime(const std::tm& local) {
@@ -115,11 +95,21 @@ void ZipWriter::SetZip64LimitsForTesting(std::uint64_t plainLimit, std::uint64_t
     reserveFrom_ = reserveFrom;
 }
 
-std::string ZipWriter::VolumePath(std::uint32_t volume) const {
+std::string ZipWriter::BasePath(const std::string& path) {
+    std::size_t nameStart = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (platform::IsPathSeparator(path[i])) nameStart = i + 1;
+    const std::size_t dot = path.rfind('.');
+    return (dot != std::string::npos && dot >= nameStart) ? path.substr(0, dot) : path;
+}
+
+std::string ZipWriter::VolumePathOf(const std::string& base, std::uint32_t volume) {
     char ext[16];
     std::snprintf(ext, sizeof ext, ".%.3u", static_cast<unsigned>(volume));
-    return base_ + ext;
+    return base + ext;
 }
+
+std::string ZipWriter::VolumePath(std::uint32_t volume) const { return VolumePathOf(base_, volume); }
 
 std::string ZipWriter::FinalPath() const { return spanned_ ? base_ + ".zip" : path_; }
 
@@ -134,11 +124,7 @@ void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volume
     volumeSize_ = volumeSize;
     path_ = path;
     // The extension is what follows the last dot of the file name.
-    std::size_t nameStart = 0;
-    for (std::size_t i = 0; i < path.size(); ++i)
-        if (platform::IsPathSeparator(path[i])) nameStart = i + 1;
-    const std::size_t dot = path.rfind('.');
-    base_ = (dot != std::string::npos && dot >= nameStart) ? path.substr(0, dot) : path;
+    base_ = BasePath(path);
     volume_ = 0;
     used_ = 0;
     entries_.clear();
@@ -429,16 +415,8 @@ bool ZipWriter::WritePending(Pending& p) {
     const Position start{volume_, used_};
     try {
         if (p.State == Pending::Kind::Directory) {
-            e.LocalHeaderSize = static_cast<std::uint32_t>(kLocalHeaderSize + e.Name.size());
-            const Position at = Reserve(e.LocalHeaderSize);
-            e.Volume = at.Volume;
-            e.LocalOffset = at.Offset;
-            WriteHeader(LocalHeader(e));
-            if (spanned_) {
-                const auto descriptor = Descriptor(e);
-                e.DescriptorSize = static_cast<std::uint32_t>(descriptor.size());
-                WriteHeader(descriptor);
-            }
+            StartEntry(e);
+            EndEntry(e, true);
         } else {
             try {
                 WriteFileEntry(p);
@@ -494,11 +472,7 @@ void ZipWriter::WriteFileEntry(Pending& p) {
         e.CompressedSize = b->Output.size();
         e.Zip64Local = e.Zip64Local || e.UncompressedSize >= plainLimit_ || e.CompressedSize >= plainLimit_;
     }
-    e.LocalHeaderSize = static_cast<std::uint32_t>(kLocalHeaderSize + e.Name.size() + (e.Zip64Local ? 20 : 0));
-    const Position at = Reserve(e.LocalHeaderSize);
-    e.Volume = at.Volume;
-    e.LocalOffset = at.Offset;
-    WriteHeader(LocalHeader(e));
+    StartEntry(e);
     if (whole) {
         WriteData(b->Output.data(), b->Output.size());
         release(b);
@@ -518,18 +492,7 @@ void ZipWriter::WriteFileEntry(Pending& p) {
         }
         e.Crc = static_cast<std::uint32_t>(crc);
     }
-
-    if (spanned_) {
-        const auto descriptor = Descriptor(e);
-        e.DescriptorSize = static_cast<std::uint32_t>(descriptor.size());
-        WriteHeader(descriptor);
-    } else if (!whole) {
-        // CRC and sizes go into the local header once the data is written.
-        FlushPending();
-        const auto header = LocalHeader(e);
-        if (!file_.Seek(e.LocalOffset) || !file_.Write(header.data(), header.size()) || !file_.Seek(used_))
-            throw FileException("cannot write archive", path_);
-    }
+    EndEntry(e, whole);
 }
 
 void ZipWriter::RewriteWithZip64(Pending& p, Entry& e) {
@@ -545,11 +508,7 @@ void ZipWriter::RewriteWithZip64(Pending& p, Entry& e) {
     e.UncompressedSize = 0;
     e.DescriptorSize = 0;
     e.Zip64Local = true;
-    e.LocalHeaderSize = static_cast<std::uint32_t>(kLocalHeaderSize + e.Name.size() + 20);
-    const Position at = Reserve(e.LocalHeaderSize);
-    e.Volume = at.Volume;
-    e.LocalOffset = at.Offset;
-    WriteHeader(LocalHeader(e));
+    StartEntry(e);
     BlockDeflater deflater;
     DeflateBlock block;
     block.Level = p.Level;
@@ -565,11 +524,24 @@ void ZipWriter::RewriteWithZip64(Pending& p, Entry& e) {
         crc = crc32_combine(crc, block.Crc, static_cast<z_off_t>(block.DataSize()));
     } while (!block.Last);
     e.Crc = static_cast<std::uint32_t>(crc);
+    EndEntry(e, false);
+}
+
+void ZipWriter::StartEntry(Entry& e) {
+    e.LocalHeaderSize = static_cast<std::uint32_t>(kLocalHeaderSize + e.Name.size() + (e.Zip64Local ? 20 : 0));
+    const Position at = Reserve(e.LocalHeaderSize);
+    e.Volume = at.Volume;
+    e.LocalOffset = at.Offset;
+    WriteHeader(LocalHeader(e));
+}
+
+void ZipWriter::EndEntry(Entry& e, bool headerFinal) {
     if (spanned_) {
         const auto descriptor = Descriptor(e);
         e.DescriptorSize = static_cast<std::uint32_t>(descriptor.size());
         WriteHeader(descriptor);
-    } else {
+    } else if (!headerFinal) {
+        // CRC and sizes go into the local header once the data is written.
         FlushPending();
         const auto header = LocalHeader(e);
         if (!file_.Seek(e.LocalOffset) || !file_.Write(header.data(), header.size()) || !file_.Seek(used_))

@@ -122,6 +122,12 @@ public:
     std::size_t EntryCount() const { return entries_.size(); }
     // Sources that exist but could not be stored since the archive was opened.
     std::size_t NotStoredCount() const { return notStored_; }
+    // The archive path without its extension (a dot in a directory name is
+    // none), and the file of a spanned archive's volume: that base with the
+    // extension ".000", ".001", ...
+    static std::string BasePath(const std::string& path);
+    static std::string VolumePathOf(const std::string& base, std::uint32_t volume);
+
     // Number of volume files written so far (1 for a plain archive).
     std::uint32_t VolumeCount() const { return volume_ + 1; }
 
@@ -200,6 +206,13 @@ private:
     // Writes queued entries until leave are left.
     std::size_t WriteQueued(std::size_t leave);
     void DropBlocks(Pending& p);
+    // Reserves room for e's local header (with a ZIP64 extra when
+    // e.Zip64Local) where the entry starts, and writes it.
+    void StartEntry(Entry& e);
+    // After e's data: the data descriptor of a spanned archive; else, unless
+    // the local header was written with its final CRC and sizes, the header
+    // again with them.
+    void EndEntry(Entry& e, bool headerFinal);
     DeflatePool& Pool();
     void Rollback(const Position& to);
     void Finish();
