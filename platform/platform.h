@@ -25,7 +25,17 @@ using CalendarTime = std::int64_t;
 // The value the runtime's mktime gives for a date it cannot represent.
 constexpr CalendarTime kInvalidTime = -1;
 
+// The current calendar time: the system's clock, or the test clock while one
+// is set.
 CalendarTime Now();
+
+// Tests run the program at a date and time of their choosing: from this call
+// on, Now() starts at now and goes on a second per second of the steady
+// clock (so code that waits for the next second still gets it). Nothing in
+// the program itself sets it.
+void SetTestClock(CalendarTime now);
+// Back to the system's clock.
+void ClearTestClock();
 
 // Local broken-down time of t (the C library's rules, TZ honoured).
 // False when t cannot be converted.

@@ -9,6 +9,10 @@
 
 namespace platform::detail {
 
+// The system's clock (one implementation per operating system); Now() asks
+// it unless a test clock is set.
+CalendarTime SystemNow();
+
 // Directory search order: bytes compared with the ASCII letters folded to
 // upper case (the order NTFS keeps names in); names equal but for case are
 // ordered by their bytes.

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-CalendarTime Now() { return static_cast<CalendarTime>(std::time(nullptr)); }
+CalendarTime detail::SystemNow() { return static_cast<CalendarTime>(std::time(nullptr)); }
 
 bool LocalTime(CalendarTime t, std::tm& out) {
     if (t < std::numeric_limits<std::time_t>::min() || t > std::numeric_limits<std::time_t>::max()) return false;

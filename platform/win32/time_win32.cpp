@@ -4,7 +4,7 @@
 
 namespace platform {
 
-CalendarTime Now() { return static_cast<CalendarTime>(_time64(nullptr)); }
+CalendarTime detail::SystemNow() { return static_cast<CalendarTime>(_time64(nullptr)); }
 
 bool LocalTime(CalendarTime t, std::tm& out) {
     const __time64_t value = t;

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -75,6 +77,10 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
 }
 
 ScopedEnv::~ScopedEnv() { PutEnv(name_, hadValue_ ? oldValue_.c_str() : nullptr); }
+
+ScopedClock::ScopedClock(std::int64_t t) { platform::SetTestClock(t); }
+
+ScopedClock::~ScopedClock() { platform::ClearTestClock(); }
 
 std::int64_t LocalCalendarTime(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};

@@ -54,6 +54,16 @@ private:
     std::string oldValue_;
 };
 
+// Runs the program's clock (platform::Now) from t for the object's lifetime;
+// it goes on a second per second from there.
+class ScopedClock {
+public:
+    explicit ScopedClock(std::int64_t t);
+    ~ScopedClock();
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+};
+
 // The calendar time of a local date and time, as the C library's mktime
 // gives it (daylight saving decided by the local rules).
 std::int64_t LocalCalendarTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -97,13 +98,17 @@ private:
     QTimer Timer;
 };
 
+// The form's start date and time unless a test gives its own: 15 February
+// 2025, 10:00:00 (whose month lacks the days 29 to 31), never today.
+platform::CalendarTime DefaultStart() { return testsupport::LocalCalendarTime(2025, 2, 15, 10, 0, 0); }
+
 ui::FormStartValues StartValues(const std::string& errorCode, platform::CalendarTime date) {
-    return {date, platform::Now(), errorCode};
+    return {date, date, errorCode};
 }
 
 // The program's own session, shown as RunDesktop shows it.
 struct Desktop {
-    explicit Desktop(const std::string& errorCode = std::string(), platform::CalendarTime date = platform::Now())
+    explicit Desktop(const std::string& errorCode = std::string(), platform::CalendarTime date = DefaultStart())
         : Session(StartValues(errorCode, date)),
           Document(Session.Document()),
           FrontEnd(Session.FrontEnd()),
@@ -133,6 +138,41 @@ void WriteReportIni(const fs::path& dir, bool autoClose) {
     fs::create_directories(dir / "Reports");
 }
 
+// Keys as an operator types them: each one goes to whatever widget has the
+// focus when it is pressed, so that a key that moves the focus shows in the
+// result. '\t' is Tab, '\b' is Shift+Tab.
+void Type(const QString& keys) {
+    for (const QChar c : keys) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus != nullptr, "no widget has the focus");
+        if (c == QLatin1Char('\t'))
+            QTest::keyClick(focus, Qt::Key_Tab);
+        else if (c == QLatin1Char('\b'))
+            QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(focus, c.toLatin1());
+    }
+}
+
+// The local date and time fields of a calendar time.
+QDateTime LocalFields(platform::CalendarTime t) {
+    std::tm f{};
+    if (!platform::LocalTime(t, f)) return QDateTime();
+    return QDateTime(QDate(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday), QTime(f.tm_hour, f.tm_min, f.tm_sec));
+}
+
+// Sets the locale Qt formats with for the object's lifetime.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~ScopedLocale() { QLocale::setDefault(Saved); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    QLocale Saved;
+};
+
 }  // namespace
 
 class DesktopTest : public QObject {
@@ -160,6 +200,12 @@ private slots:
     void CalendarOpensByKeyboardAlignedRight();
     void DateFormatFollowsTheLocale_data();
     void DateFormatFollowsTheLocale();
+    void TypedDateAndTimeAreRecorded_data();
+    void TypedDateAndTimeAreRecorded();
+    void DayItsMonthLacksBecomesTheLastDayWhenTheFocusLeaves_data();
+    void DayItsMonthLacksBecomesTheLastDayWhenTheFocusLeaves();
+    void EscapeInTheCalendarPutsTheDateBack_data();
+    void EscapeInTheCalendarPutsTheDateBack();
     void DateThatCannotBeConvertedIsReported();
     void RunEndsOnceTheFrameHasClosedForGood_data();
     void RunEndsOnceTheFrameHasClosedForGood();
@@ -718,35 +764,208 @@ void DesktopTest::CalendarOpensByKeyboardAlignedRight() {
 
 void DesktopTest::DateFormatFollowsTheLocale_data() {
     QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("dateFormat");
+    QTest::addColumn<QString>("timeFormat");
     // The C and POSIX locale name no date format: the d= flag's digits.
     QTest::newRow("C") << QLocale::c() << "dd.MM.yyyy"
-                       << "22122026";
+                       << "HH:mm:ss";
     QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "M/d/yyyy"
-                           << "12/22/2026";
+                           << "h:mm:ss AP";
     QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "dd.MM.yyyy"
-                           << "22122026";
+                           << "HH:mm:ss";
+    QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan) << "yyyy/MM/dd"
+                           << "H:mm:ss";
 }
 
 void DesktopTest::DateFormatFollowsTheLocale() {
     QFETCH(QLocale, locale);
-    QFETCH(QString, format);
+    QFETCH(QString, dateFormat);
+    QFETCH(QString, timeFormat);
+    ScopedLocale scoped(locale);
+    Desktop d;
+    QCOMPARE(d.View()->DateEdit()->displayFormat(), dateFormat);
+    QCOMPARE(d.View()->TimeEdit()->displayFormat(), timeFormat);
+}
+
+void DesktopTest::TypedDateAndTimeAreRecorded_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<bool>("fromBehind");  // into the date with Shift+Tab from the time
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QDate>("expectedDate");
+    QTest::addColumn<QTime>("expectedTime");
+    const QLocale c = QLocale::c();
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale ja(QLocale::Japanese, QLocale::Japan);
+    const QDate feb15(2025, 2, 15);
+    const QDate nov15(2025, 11, 15);
+    const QTime t(7, 15, 9);
+    // Each start date's month lacks the day typed, and every part changes.
+    QTest::newRow("C, separators") << c << feb15 << false << "03.04.2026"
+                                   << "07:15:09" << QDate(2026, 4, 3) << t;
+    QTest::newRow("C, one-digit parts") << c << feb15 << false << "3.4.2026"
+                                        << "7:15:9" << QDate(2026, 4, 3) << t;
+    QTest::newRow("C, digits only") << c << feb15 << false << "30062026"
+                                    << "071509" << QDate(2026, 6, 30) << t;
+    QTest::newRow("C, from behind") << c << feb15 << true << "30062026"
+                                    << "07:15:09" << QDate(2026, 6, 30) << t;
+    QTest::newRow("de_DE, 31 December") << de << nov15 << false << "31122026"
+                                        << "07:15:09" << QDate(2026, 12, 31) << t;
+    QTest::newRow("de_DE, leap day") << de << feb15 << false << "29022024"
+                                     << "07:15:09" << QDate(2024, 2, 29) << t;
+    QTest::newRow("de_DE, separators") << de << feb15 << false << "30.06.2026"
+                                       << "07:15:09" << QDate(2026, 6, 30) << t;
+    QTest::newRow("de_DE, from behind") << de << feb15 << true << "31.03.2026"
+                                        << "071509" << QDate(2026, 3, 31) << t;
+    QTest::newRow("en_US, separators") << us << feb15 << false << "6/30/2026"
+                                       << "7:15:09" << QDate(2026, 6, 30) << t;
+    QTest::newRow("en_US, digits only") << us << feb15 << false << "06302026"
+                                        << "071509" << QDate(2026, 6, 30) << t;
+    QTest::newRow("en_US, leap day") << us << feb15 << false << "2/29/2024"
+                                     << "7:15:09" << QDate(2024, 2, 29) << t;
+    QTest::newRow("en_US, from behind") << us << nov15 << true << "12/31/2026"
+                                        << "7:15:09" << QDate(2026, 12, 31) << t;
+    QTest::newRow("ja_JP, separators") << ja << feb15 << false << "2026/06/30"
+                                       << "7:15:09" << QDate(2026, 6, 30) << t;
+    QTest::newRow("ja_JP, digits only") << ja << feb15 << false << "20240229"
+                                        << "071509" << QDate(2024, 2, 29) << t;
+}
+
+// The operator's way: the form as started with /e=E-1, the description typed,
+// Tab Tab to the date, the date, Tab, the time, Tab, and the report made by
+// keyboard. What the report records is what was typed.
+void DesktopTest::TypedDateAndTimeAreRecorded() {
+    QFETCH(QLocale, locale);
+    QFETCH(QDate, start);
+    QFETCH(bool, fromBehind);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    QFETCH(QDate, expectedDate);
+    QFETCH(QTime, expectedTime);
+    ScopedLocale scoped(locale);
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    WriteReportIni(dir.Path(), false);
+    const platform::CalendarTime at =
+        testsupport::LocalCalendarTime(start.year(), start.month(), start.day(), 10, 0, 0);
+    testsupport::ScopedClock clock(at);
+
+    Desktop d("E-1", at);
+    CCasewrightView* view = d.View();
+    QVERIFY(QTest::qWaitForWindowActive(d.Frame));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
+    Type(QStringLiteral("Belt stopped\t\t"));
+    if (fromBehind) Type(QStringLiteral("\t\b"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DateEdit()));
+    Type(date);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DateEdit()));
+    QCOMPARE(view->DateEdit()->date(), expectedDate);
+    Type(QStringLiteral("\t"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->TimeEdit()));
+    Type(time);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->TimeEdit()));
+    Type(QStringLiteral("\t"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->ErrorCodeEdit()));
+    QCOMPARE(view->ErrorCodeEdit()->text(), QStringLiteral("E-1"));
+    QCOMPARE(view->DateEdit()->date(), expectedDate);
+    QCOMPARE(view->TimeEdit()->time(), expectedTime);
+
+    // Tab Tab to the button, Space.
+    Type(QStringLiteral("\t\t"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->CreateReportButton()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(view->IsJobActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->IsJobActive(), kJobTimeoutMs);
+
+    const IncidentData& recorded = view->GetIncidentData();
+    QCOMPARE(LocalFields(recorded.Date).date(), expectedDate);
+    QCOMPARE(LocalFields(recorded.Time).time(), expectedTime);
+    QCOMPARE(recorded.ErrorCode, std::string("E-1"));
+    QCOMPARE(recorded.Description, std::string("Belt stopped"));
+    const std::vector<fs::path> archives = Archives(dir / "Reports");
+    QCOMPARE(archives.size(), std::size_t(1));
+    const std::string incident = testsupport::ArchiveEntry(archives[0], "IncidentInfo.txt");
+    const QString dateLine =
+        QStringLiteral("Date:       ") + QLocale::c().toString(expectedDate, "dddd, MMMM dd, yyyy");
+    const QString timeLine = QStringLiteral("Time:       ") + expectedTime.toString("HH:mm:ss");
+    for (const QString& line : {dateLine, timeLine, QStringLiteral("E-1")})
+        QVERIFY2(incident.find(line.toStdString()) != std::string::npos, incident.c_str());
+}
+
+void DesktopTest::DayItsMonthLacksBecomesTheLastDayWhenTheFocusLeaves_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");   // while the focus is in the picker
+    QTest::addColumn<QDate>("expected");  // once it has left
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    // From 15 February 2025.
+    QTest::newRow("31 February") << de << "31"
+                                 << "31.02.2025" << QDate(2025, 2, 28);
+    QTest::newRow("31 April typed in full") << de << "31.04"
+                                            << "31.04.2025" << QDate(2025, 4, 30);
+    QTest::newRow("29 February of a common year") << us << "2/29"
+                                                  << "2/29/2025" << QDate(2025, 2, 28);
+    QTest::newRow("a valid day stays") << de << "27"
+                                       << "27.02.2025" << QDate(2025, 2, 27);
+}
+
+void DesktopTest::DayItsMonthLacksBecomesTheLastDayWhenTheFocusLeaves() {
+    QFETCH(QLocale, locale);
     QFETCH(QString, typed);
-    const QLocale saved;
-    QLocale::setDefault(locale);
-    {
-        Desktop d;
-        QDateEdit* picker = d.View()->DateEdit();
-        QCOMPARE(picker->displayFormat(), format);
-        picker->setFocus();
-        picker->setSelectedSection(QDateTimeEdit::NoSection);
-        picker->setCurrentSectionIndex(0);
-        picker->selectAll();
-        QTest::keyClicks(picker, typed);
-        QCOMPARE(picker->date(), QDate(2026, 12, 22));
-    }
-    QLocale::setDefault(saved);
+    QFETCH(QString, shown);
+    QFETCH(QDate, expected);
+    ScopedLocale scoped(locale);
+    const platform::CalendarTime at = testsupport::LocalCalendarTime(2025, 2, 15, 10, 0, 0);
+    testsupport::ScopedClock clock(at);
+    Desktop d("E-1", at);
+    CCasewrightView* view = d.View();
+    QVERIFY(QTest::qWaitForWindowActive(d.Frame));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
+    Type(QStringLiteral("x\t\t"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DateEdit()));
+    Type(typed);
+    QCOMPARE(view->DateEdit()->text(), shown);
+    Type(QStringLiteral("\t"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->TimeEdit()));
+    QCOMPARE(view->DateEdit()->date(), expected);
+    QCOMPARE(view->DateEdit()->text(), locale.toString(expected, view->DateEdit()->displayFormat()));
+}
+
+void DesktopTest::EscapeInTheCalendarPutsTheDateBack_data() {
+    QTest::addColumn<int>("closeKey");
+    QTest::addColumn<QDate>("expected");
+    // F4, Up (a week earlier), then Escape or Enter; from 15 February 2025.
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << QDate(2025, 2, 15);
+    QTest::newRow("Enter") << int(Qt::Key_Return) << QDate(2025, 2, 8);
+}
+
+void DesktopTest::EscapeInTheCalendarPutsTheDateBack() {
+    QFETCH(int, closeKey);
+    QFETCH(QDate, expected);
+    const platform::CalendarTime at = testsupport::LocalCalendarTime(2025, 2, 15, 10, 0, 0);
+    testsupport::ScopedClock clock(at);
+    Desktop d("E-1", at);
+    CCasewrightView* view = d.View();
+    QVERIFY(QTest::qWaitForWindowActive(d.Frame));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
+    Type(QStringLiteral("x\t\t"));
+    QDateEdit* picker = view->DateEdit();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker));
+    QWidget* popup = picker->calendarWidget()->window();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QTRY_VERIFY(popup->isVisible());
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr && QApplication::focusWidget()->window() == popup);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(picker->calendarWidget()->selectedDate(), QDate(2025, 2, 8));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(closeKey));
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(picker->date(), expected);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker));
+    Type(QStringLiteral("\t"));
+    QCOMPARE(picker->date(), expected);
 }
 
 void DesktopTest::DateThatCannotBeConvertedIsReported() {
@@ -788,7 +1007,7 @@ void DesktopTest::RunEndsOnceTheFrameHasClosedForGood() {
     TempDir dir;
     ScopedCwd cwd(dir.Path());
     WriteReportIni(dir.Path(), false);
-    CDesktopSession session(StartValues("E-7", platform::Now()));
+    CDesktopSession session(StartValues("E-7", DefaultStart()));
     session.Show();
     CCasewrightView& view = session.View();
     view.DescriptionEdit()->setPlainText(QStringLiteral("closed while the loop runs"));
@@ -811,6 +1030,9 @@ void DesktopTest::RunEndsOnceTheFrameHasClosedForGood() {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The form's dates and times are local: in a zone of the tests' choosing.
+    qputenv("TZ", "UTC0");
+    tzset();
     QApplication app(argc, argv);
     DesktopTest test;
     return QTest::qExec(&test, argc, argv);

@@ -14,9 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QThread>
 #include <QTimeEdit>
 #include <QTimerEvent>
@@ -28,6 +25,7 @@
 #include "platform/platform.h"
 #include "ui/qt/activity_bar.h"
 #include "ui/qt/dialog_units.h"
+#include "ui/qt/pickers.h"
 #include "ui/report_form.h"
 #include "ui/resources.h"
 
@@ -105,77 +103,6 @@ std::string ToText(const QString& s) {
 }
 
 QString FromText(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-
-// Date and time pickers: Tab moves on to the next control, as in every other
-// field; the arrow keys move between the parts of the date or time.
-//
-// The date picker's calendar drops down aligned with the picker's right edge,
-// and opens by keyboard with F4 or Alt+Down (or Alt+Up), as a Windows date
-// picker's does.
-class CDatePicker : public QDateEdit {
-public:
-    explicit CDatePicker(QWidget* parent) : QDateEdit(parent) {
-        setCalendarPopup(true);
-        calendarWidget()->window()->installEventFilter(this);
-    }
-
-protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-        const bool f4 = event->key() == Qt::Key_F4 && modifiers == Qt::NoModifier;
-        const bool altArrow =
-            (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && modifiers == Qt::AltModifier;
-        if (!f4 && !altArrow) {
-            QDateEdit::keyPressEvent(event);
-            return;
-        }
-        event->accept();
-        DropDown();
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        QWidget* popup = calendarWidget()->window();
-        if (event->type() == QEvent::Show && watched == popup) AlignRight(popup);
-        return QDateEdit::eventFilter(watched, event);
-    }
-
-private:
-    // What a press on the drop-down arrow does.
-    void DropDown() {
-        QStyleOptionComboBox option;
-        option.initFrom(this);
-        option.editable = true;
-        option.frame = hasFrame();
-        option.subControls = QStyle::SC_All;
-        const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
-        const QPointF at = arrow.isValid() ? QPointF(arrow.center()) : QPointF(width() - 2, height() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        mousePressEvent(&press);
-    }
-
-    // The drop-down under the picker, its right edge under the picker's,
-    // inside the screen.
-    void AlignRight(QWidget* popup) {
-        const QPoint bottomRight = mapToGlobal(QPoint(width(), height()));
-        QPoint at(bottomRight.x() - popup->width(), popup->y());
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->availableGeometry();
-            if (at.x() < area.left()) at.setX(area.left());
-        }
-        popup->move(at);
-    }
-};
-
-class CTimePicker : public QTimeEdit {
-public:
-    using QTimeEdit::QTimeEdit;
-
-protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
 
 }  // namespace
 
