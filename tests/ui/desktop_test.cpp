@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QImage>
 #include <QLabel>
@@ -206,6 +207,7 @@ private slots:
     void DayItsMonthLacksBecomesTheLastDayWhenTheFocusLeaves();
     void EscapeInTheCalendarPutsTheDateBack_data();
     void EscapeInTheCalendarPutsTheDateBack();
+    void LongPastedDescriptionIsKeptWhole();
     void DateThatCannotBeConvertedIsReported();
     void RunEndsOnceTheFrameHasClosedForGood_data();
     void RunEndsOnceTheFrameHasClosedForGood();
@@ -966,6 +968,38 @@ void DesktopTest::EscapeInTheCalendarPutsTheDateBack() {
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker));
     Type(QStringLiteral("\t"));
     QCOMPARE(picker->date(), expected);
+}
+
+void DesktopTest::LongPastedDescriptionIsKeptWhole() {
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    WriteReportIni(dir.Path(), false);
+    // Over a million characters in lines of 100, the last one unfinished.
+    QString text;
+    for (int i = 0; i < 10000; ++i)
+        text += QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0')) + QString(93, QLatin1Char('x')) + '\n';
+    text += QStringLiteral("the end");
+    QVERIFY(text.size() > 1000000);
+
+    Desktop d("E-1");
+    CCasewrightView* view = d.View();
+    QVERIFY(QTest::qWaitForWindowActive(d.Frame));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(view->DescriptionEdit()->toPlainText(), text);
+    Type(QStringLiteral("\t"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(view->IsJobActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->IsJobActive(), kJobTimeoutMs);
+
+    QString expected = text;
+    expected.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QCOMPARE(QString::fromStdString(view->GetIncidentData().Description), expected);
+    const std::vector<fs::path> archives = Archives(dir / "Reports");
+    QCOMPARE(archives.size(), std::size_t(1));
+    const std::string incident = testsupport::ArchiveEntry(archives[0], "IncidentInfo.txt");
+    QVERIFY(incident.find("Description:\r\n\r\n" + expected.toStdString() + "\r\n") != std::string::npos);
 }
 
 void DesktopTest::DateThatCannotBeConvertedIsReported() {
