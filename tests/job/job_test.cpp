@@ -260,6 +260,17 @@ TEST_F(Job, ArchiveNameNeverReusesAnExistingReport) {
     EXPECT_FALSE(fs::exists(dir_ / "Reports" / name));
 }
 
+// The archive's name comes from the program's clock.
+TEST_F(Job, ArchiveNameFollowsTheClock) {
+    fs::create_directory(dir_ / "Reports");
+    testsupport::ScopedEnv tz("TZ", "UTC0");
+    testsupport::ScopedClock clock(testsupport::LocalCalendarTime(2025, 2, 15, 10, 0, 0));
+    CCasewrightDoc doc;
+    doc.ReportsDir = "Reports";
+    const std::string name = doc.MakeArchiveName();
+    EXPECT_TRUE(name == "IncidentReport_1502_100000.zip" || name == "IncidentReport_1502_100001.zip") << name;
+}
+
 // Seconds from now until the start of the next second, and then a little.
 void WaitForTheStartOfASecond() {
     const platform::CalendarTime now = platform::Now();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <ctime>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -154,6 +156,23 @@ TEST(CalendarTime, UnrepresentableDateIsInvalid) {
     EXPECT_EQ(platform::MakeLocalTime(Fields(3001, 1, 2, 0, 0, 0)), platform::kInvalidTime);
 }
 #endif
+
+// The tests' clock starts where it is set and goes on a second per second,
+// so that code waiting for the next second gets it; cleared, the system's
+// clock is back.
+TEST(CalendarTime, TestClockStartsWhereSetAndGoesOn) {
+    const platform::CalendarTime start = 1739613600;  // 2025-02-15 10:00:00 UTC
+    platform::SetTestClock(start);
+    const platform::CalendarTime first = platform::Now();
+    EXPECT_GE(first, start);
+    EXPECT_LE(first, start + 1);
+    while (platform::Now() == first) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(platform::Now(), first + 1);
+    platform::ClearTestClock();
+    const platform::CalendarTime system = static_cast<platform::CalendarTime>(std::time(nullptr));
+    EXPECT_GE(platform::Now(), system);
+    EXPECT_LE(platform::Now(), system + 5);
+}
 
 TEST(CalendarTime, NowIsTheSystemClock) {
     const platform::CalendarTime before = static_cast<platform::CalendarTime>(std::time(nullptr));
