@@ -139,19 +139,35 @@ void WriteReportIni(const fs::path& dir, bool autoClose) {
     fs::create_directories(dir / "Reports");
 }
 
-// Keys as an operator types them: each one goes to whatever widget has the
-// focus when it is pressed, so that a key that moves the focus shows in the
-// result. '\t' is Tab, '\b' is Shift+Tab.
+// Keys as an operator types them: each one goes where the window system
+// would send it at that moment (an open popup, else the widget that has the
+// focus), so that a key that moves the focus shows in the result.
+QWidget* KeyTarget() {
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() != nullptr ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = KeyTarget();
+    QVERIFY2(target != nullptr, "no widget has the focus");
+    QTest::keyClick(target, key, modifiers);
+}
+
+// '\t' is Tab, '\b' is Shift+Tab, '\n' is Enter; any other character is typed.
 void Type(const QString& keys) {
     for (const QChar c : keys) {
-        QWidget* focus = QApplication::focusWidget();
-        QVERIFY2(focus != nullptr, "no widget has the focus");
-        if (c == QLatin1Char('\t'))
-            QTest::keyClick(focus, Qt::Key_Tab);
-        else if (c == QLatin1Char('\b'))
-            QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
-        else
-            QTest::keyClick(focus, c.toLatin1());
+        if (c == QLatin1Char('\t')) {
+            Key(Qt::Key_Tab);
+        } else if (c == QLatin1Char('\b')) {
+            Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        } else if (c == QLatin1Char('\n')) {
+            Key(Qt::Key_Return);
+        } else {
+            QWidget* target = KeyTarget();
+            QVERIFY2(target != nullptr, "no widget has the focus");
+            QTest::keyClick(target, c.toLatin1());
+        }
     }
 }
 
@@ -253,14 +269,13 @@ void DesktopTest::FormLayoutFollowsTheResource() {
     view->ErrorCodeEdit()->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), view->ErrorCodeEdit());
     for (int i = 1; i < 6; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Key(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), order[i]);
     }
     // Enter in the description starts a new line instead of leaving the box.
     view->DescriptionEdit()->setFocus();
-    QTest::keyClicks(view->DescriptionEdit(), "a");
-    QTest::keyClick(view->DescriptionEdit(), Qt::Key_Return);
-    QTest::keyClicks(view->DescriptionEdit(), "b");
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
+    Type(QStringLiteral("a\nb"));
     QCOMPARE(view->DescriptionEdit()->toPlainText(), QStringLiteral("a\nb"));
 }
 
@@ -367,8 +382,10 @@ void DesktopTest::MissingInputIsRefused() {
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(view->ActivityBar()->isHidden());
     QCOMPARE(d.Frame->MessageText(), QStringLiteral("Ready"));
-    QTest::qWait(150);
+    // No job was started, so nothing can come later either.
+    QCOMPARE(d.Document.IsReportDone(), false);
     QVERIFY(Archives(dir.Path()).empty());
+    QVERIFY(!fs::exists(dir / "Reports"));
 }
 
 void DesktopTest::KeyboardReportShowsTheStatusTexts() {
@@ -382,12 +399,9 @@ void DesktopTest::KeyboardReportShowsTheStatusTexts() {
     QVERIFY(QTest::qWaitForWindowActive(d.Frame));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
     QSignalSpy texts(d.Frame, &CMainFrame::MessageTextChanged);
-    QTest::keyClicks(view->DescriptionEdit(), "Conveyor stopped");
-    QTest::keyClick(view->DescriptionEdit(), Qt::Key_Return);
-    QTest::keyClicks(view->DescriptionEdit(), "after the jam");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Type(QStringLiteral("Conveyor stopped\nafter the jam\t"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->CreateReportButton()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Key(Qt::Key_Space);
 
     // The job runs: mouse captured, wait cursor, band shown.
     QVERIFY(view->IsJobActive());
@@ -568,7 +582,7 @@ void DesktopTest::FrontEndHandsWorkerCallsToTheWindow() {
         d.FrontEnd.ShowStatus("Creating SysInfo.txt...");
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QVERIFY(testsupport::WaitFor([&] { return d.FrontEnd.WaitingCalls() == 1; }, std::chrono::seconds(30)));
     QVERIFY(!returned.load());
     d.FrontEnd.Detach();
     waiting.join();
@@ -579,7 +593,7 @@ void DesktopTest::FrontEndHandsWorkerCallsToTheWindow() {
         d.FrontEnd.ShowMessage("lost", MessageIcon::Error);
     });
     late.join();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(d.Frame->MessageText(), QStringLiteral("Creating DirInfo.txt..."));
     QCOMPARE(texts.size(), 1);
 }
@@ -612,16 +626,17 @@ void DesktopTest::MenuPromptsAndReady() {
     // Alt+F opens the menu with its first item highlighted; the arrow keys
     // move over the separator.
     QMenu* menu = f->FileMenu();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    Key(Qt::Key_F, Qt::AltModifier);
     QTRY_VERIFY(menu->isVisible());
     const QString about = QStringLiteral("Display program information, version number and copyright");
     const QString exit = QStringLiteral("Quit the application; prompts to save documents");
     QTRY_COMPARE(f->MessageText(), about);
-    QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(KeyTarget(), static_cast<QWidget*>(menu));
+    Key(Qt::Key_Down);
     QTRY_COMPARE(f->MessageText(), exit);
-    QTest::keyClick(menu, Qt::Key_Up);
+    Key(Qt::Key_Up);
     QTRY_COMPARE(f->MessageText(), about);
-    QTest::keyClick(menu, Qt::Key_Escape);
+    Key(Qt::Key_Escape);
     QTRY_VERIFY(!menu->isVisible());
     QCOMPARE(f->MessageText(), QStringLiteral("Ready"));
     // Tool tips of other widgets never reach the message pane.
@@ -749,7 +764,7 @@ void DesktopTest::CalendarOpensByKeyboardAlignedRight() {
     picker->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker));
 
-    QTest::keyClick(picker, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QWidget* popup = picker->calendarWidget()->window();
     QTRY_VERIFY(popup->isVisible());
     // Alt+Down opens the calendar instead of lowering the selected field.
@@ -759,7 +774,8 @@ void DesktopTest::CalendarOpensByKeyboardAlignedRight() {
     QCOMPARE(popup->frameGeometry().right() + 1, pickerBottomRight.x());
     QVERIFY(popup->frameGeometry().top() >= pickerBottomRight.y() - 1);
 
-    QTest::keyClick(picker->calendarWidget(), Qt::Key_Escape);
+    QCOMPARE(KeyTarget()->window(), popup);
+    Key(Qt::Key_Escape);
     QTRY_VERIFY(!popup->isVisible());
     QCOMPARE(picker->date(), QDate(2004, 3, 15));
 }
@@ -877,7 +893,7 @@ void DesktopTest::TypedDateAndTimeAreRecorded() {
     // Tab Tab to the button, Space.
     Type(QStringLiteral("\t\t"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->CreateReportButton()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Key(Qt::Key_Space);
     QVERIFY(view->IsJobActive());
     QTRY_VERIFY_WITH_TIMEOUT(!view->IsJobActive(), kJobTimeoutMs);
 
@@ -957,12 +973,12 @@ void DesktopTest::EscapeInTheCalendarPutsTheDateBack() {
     QDateEdit* picker = view->DateEdit();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker));
     QWidget* popup = picker->calendarWidget()->window();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    Key(Qt::Key_F4);
     QTRY_VERIFY(popup->isVisible());
-    QTRY_VERIFY(QApplication::focusWidget() != nullptr && QApplication::focusWidget()->window() == popup);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTRY_VERIFY(KeyTarget() != nullptr && KeyTarget()->window() == popup);
+    Key(Qt::Key_Up);
     QCOMPARE(picker->calendarWidget()->selectedDate(), QDate(2025, 2, 8));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(closeKey));
+    Key(Qt::Key(closeKey));
     QTRY_VERIFY(!popup->isVisible());
     QCOMPARE(picker->date(), expected);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker));
@@ -986,10 +1002,10 @@ void DesktopTest::LongPastedDescriptionIsKeptWhole() {
     QVERIFY(QTest::qWaitForWindowActive(d.Frame));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->DescriptionEdit()));
     QApplication::clipboard()->setText(text);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    Key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(view->DescriptionEdit()->toPlainText(), text);
     Type(QStringLiteral("\t"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Key(Qt::Key_Space);
     QVERIFY(view->IsJobActive());
     QTRY_VERIFY_WITH_TIMEOUT(!view->IsJobActive(), kJobTimeoutMs);
 

@@ -41,6 +41,11 @@ void CDesktopFrontEnd::Detach() {
     Pending.clear();
 }
 
+std::size_t CDesktopFrontEnd::WaitingCalls() {
+    std::lock_guard<std::mutex> lock(PendingMutex);
+    return Pending.size();
+}
+
 void CDesktopFrontEnd::RunOnUiThread(std::function<void()> call) {
     if (QThread::currentThread() == thread()) {
         if (!Detached) call();

@@ -29,6 +29,8 @@ public:
     // that is going away. Called on the user-interface thread.
     void Detach();
     bool IsDetached() const { return Detached.load(); }
+    // How many worker calls wait for the user-interface thread just now.
+    std::size_t WaitingCalls();
 
     // IReportFrontEnd, called on the worker thread.
     void ShowStatus(const std::string& text) override;
