@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -78,6 +77,10 @@ public:
         return code;
     }
     std::string Output() const { return testsupport::ReadFile(OutFile); }
+    // Waits until the program waits for the operator's input with none pending.
+    bool WaitForInputIdle(DWORD timeoutMs) const {
+        return Started && ::WaitForInputIdle(Info.hProcess, timeoutMs) == 0;
+    }
 
 private:
     path OutFile;
@@ -196,7 +199,12 @@ TEST_F(ProgramTest, WordThatIsNoFlagIsShownInABoxAndEndsTheProgram) {
     ASSERT_EQ(seen.first.size(), 1u);
     EXPECT_EQ(seen.first[0].rfind("Cannot open \"d=15.03.2004\"", 0), 0u) << seen.first[0];
     EXPECT_TRUE(seen.second) << "no icon";
-    std::this_thread::sleep_for(300ms);
+    // The box's thread takes messages and waits for input with nothing to do:
+    // the box and the program are still there, waiting for the operator.
+    EXPECT_TRUE(program.WaitForInputIdle(kEndTimeoutMs));
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kEndTimeoutMs, &answer), 0);
+    EXPECT_TRUE(IsWindowVisible(box));
     EXPECT_TRUE(program.Running()) << "the program did not wait for the operator to read the box";
 
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);

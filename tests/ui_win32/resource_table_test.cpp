@@ -91,12 +91,16 @@ protected:
         Cwd.reset();
     }
     CDesktopSession& Open() {
-        Session = std::make_unique<CDesktopSession>(ui::FormStartValues{platform::Now(), platform::Now(), ""});
+        Session = std::make_unique<CDesktopSession>(ui::FormStartValues{Incident, Incident, ""});
         EXPECT_TRUE(Session->Create(SW_SHOW));
         harness::Pump(*Session);
         return *Session;
     }
 
+    // The pickers show a fixed date and time, whatever day it is.
+    testsupport::ScopedEnv Zone{"TZ", "CET-1CEST,M3.5.0,M10.5.0/3"};
+    testsupport::ScopedClock Clock{testsupport::LocalCalendarTime(2025, 2, 15, 10, 30, 0)};
+    const platform::CalendarTime Incident = testsupport::LocalCalendarTime(2025, 2, 15, 10);
     testsupport::TempDir Dir;
     std::unique_ptr<testsupport::ScopedCwd> Cwd;
     std::unique_ptr<CDesktopSession> Session;

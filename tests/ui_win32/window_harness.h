@@ -1,5 +1,6 @@
-// Drives the real window in a test: pumps its messages, records what the
-// status bar shows and closes the message boxes and dialogs that come up.
+// Drives the real window in a test: pumps its messages, sends it keys and
+// clicks through the system's input queue, records what the status bar shows
+// and closes the message boxes and dialogs that come up.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +34,79 @@ inline bool PumpUntil(CDesktopSession& session, const std::function<bool()>& don
 
 inline void Pump(CDesktopSession& session) {
     PumpUntil(session, [] { return true; });
+}
+
+// Input as the operator makes it: through the system's input queue, which
+// gives a click to the window under the pointer (or to the one that holds
+// the capture) and keys to the focus. Each call returns once this thread has
+// taken all the input from its queue.
+inline bool InputTaken(CDesktopSession& session) {
+    return PumpUntil(
+        session, [] { return HIWORD(GetQueueStatus(QS_INPUT)) == 0; }, std::chrono::seconds(10));
+}
+
+inline void SendInputs(std::vector<INPUT> inputs) {
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+inline INPUT Key(WORD key, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = key;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, 0));
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return in;
+}
+
+// Key strokes: each key pressed and released in turn, the held keys (Alt,
+// Control) down around all of them.
+inline std::vector<INPUT> Strokes(const std::vector<WORD>& keys, const std::vector<WORD>& held = {}) {
+    std::vector<INPUT> inputs;
+    for (WORD k : held) inputs.push_back(Key(k, false));
+    for (WORD k : keys) {
+        inputs.push_back(Key(k, false));
+        inputs.push_back(Key(k, true));
+    }
+    for (auto k = held.rbegin(); k != held.rend(); ++k) inputs.push_back(Key(*k, true));
+    return inputs;
+}
+
+inline std::vector<INPUT> Then(std::vector<INPUT> first, const std::vector<INPUT>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// All of the input at once (a menu's own loop takes what follows its
+// opening), then handled.
+inline bool Press(CDesktopSession& session, const std::vector<INPUT>& inputs) {
+    SendInputs(inputs);
+    return InputTaken(session);
+}
+
+// Letters and digits typed as the keyboard makes them.
+inline bool Type(CDesktopSession& session, const std::string& text) {
+    std::vector<WORD> keys;
+    for (char c : text) keys.push_back(static_cast<WORD>(VkKeyScanA(c) & 0xFF));
+    return Press(session, Strokes(keys));
+}
+
+// A left click at a point of the screen.
+inline bool ClickAt(CDesktopSession& session, POINT screen) {
+    SetCursorPos(screen.x, screen.y);
+    INPUT down{};
+    down.type = INPUT_MOUSE;
+    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    INPUT up = down;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInputs({down, up});
+    return InputTaken(session);
+}
+
+// A left click in the middle of window.
+inline bool ClickInto(CDesktopSession& session, HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return ClickAt(session, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
 // Every text put into the first pane of a status bar, in order.
@@ -119,7 +193,7 @@ private:
         }
         PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         // Give it time to go before it is looked at again.
-        for (int i = 0; i < 100 && IsWindow(hwnd) && IsWindowVisible(hwnd); ++i)
+        for (int i = 0; i < 1000 && IsWindow(hwnd) && IsWindowVisible(hwnd); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return TRUE;
     }

@@ -1,6 +1,7 @@
-// The native window, driven through its messages: layout from the resources,
-// start values and focus, the input checks, full report runs, closing during a
-// job, the status bar's prompts and lock-key panes.
+// The native window, driven through its messages and real input: layout from
+// the resources, start values and focus, the input checks, full report runs,
+// clicks and closing during a job, the calendar, long descriptions, the status
+// bar's prompts and lock-key panes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,8 +22,10 @@ using namespace std::chrono_literals;
 using testsupport::fs::path;
 
 std::string ItemText(HWND dialog, int id) {
-    char text[1024] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof(text));
+    HWND item = GetDlgItem(dialog, id);
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(item)) + 1, '\0');
+    text.resize(
+        static_cast<std::size_t>(std::max(0, GetWindowTextA(item, text.data(), static_cast<int>(text.size())))));
     return text;
 }
 
@@ -80,9 +83,14 @@ protected:
             EXPECT_FALSE(testsupport::fs::exists(Dir / name)) << name;
     }
 
+    // A fixed zone, clock and incident: the form and the reports show the
+    // same dates on every day the tests run.
+    testsupport::ScopedEnv Zone{"TZ", "CET-1CEST,M3.5.0,M10.5.0/3"};
+    testsupport::ScopedClock Clock{testsupport::LocalCalendarTime(2025, 2, 15, 10, 30, 0)};
     testsupport::TempDir Dir;
     std::unique_ptr<testsupport::ScopedCwd> Cwd;
-    ui::FormStartValues Start{platform::Now(), platform::Now(), std::string()};
+    ui::FormStartValues Start{testsupport::LocalCalendarTime(2025, 2, 15),
+                              testsupport::LocalCalendarTime(2025, 2, 15, 10), std::string()};
     std::unique_ptr<CDesktopSession> Session;
 };
 
@@ -472,6 +480,223 @@ TEST_F(WindowTest, CalendarOpensByKeyboardAlignedRight) {
         *Session, [&] { return !IsWindowVisible(calendar); }, 10s));
 }
 
+TEST_F(WindowTest, ClicksStayAwayFromTheFormForTheWholeJob) {
+    using harness::Strokes;
+    // What the operator does after starting the report with Space on the
+    // button, before clicking into the description: each of these takes and
+    // releases the mouse capture on its own.
+    struct Way {
+        const char* Name;
+        std::vector<INPUT> Keys;
+        const char* Prompt;  // shown while the menu is open
+    };
+    const Way ways[] = {
+        {"nothing", {}, nullptr},
+        {"Space on the button again", Strokes({VK_SPACE}), nullptr},
+        {"the File menu, opened and closed", harness::Then(Strokes({'F'}, {VK_MENU}), Strokes({VK_ESCAPE, VK_ESCAPE})),
+         "Display program information, version number and copyright"},
+    };
+    testsupport::WriteSlowSite(Dir.Path());
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        Open();
+        harness::StatusRecorder status(Session->Frame().GetStatusBar());
+        Fill("E1", "typed before");
+        SetFocus(Item(IDC_CREATE_REPORT));
+        ASSERT_TRUE(harness::Press(*Session, Strokes({VK_SPACE})));
+        ASSERT_TRUE(Session->View().IsReportRunning());
+        ASSERT_TRUE(harness::Press(*Session, way.Keys));
+        EXPECT_EQ(GetCapture(), Form());
+        if (way.Prompt != nullptr) {
+            EXPECT_NE(std::find(status.Texts.begin(), status.Texts.end(), way.Prompt), status.Texts.end());
+        }
+
+        ASSERT_TRUE(harness::ClickInto(*Session, Item(IDC_DESCRIPTION)));
+        ASSERT_TRUE(harness::Type(*Session, "x"));
+        EXPECT_NE(GetFocus(), Item(IDC_DESCRIPTION));
+        EXPECT_EQ(ItemText(Form(), IDC_DESCRIPTION), "typed before");
+        ASSERT_TRUE(Session->View().IsReportRunning()) << "the report ended before the clicks";
+
+        // Once the job is done the mouse works again.
+        ASSERT_TRUE(WaitForJobEnd());
+        const std::string after = ItemText(Form(), IDC_DESCRIPTION);
+        ASSERT_TRUE(harness::ClickInto(*Session, Item(IDC_DESCRIPTION)));
+        ASSERT_TRUE(harness::Type(*Session, "x"));
+        EXPECT_EQ(GetFocus(), Item(IDC_DESCRIPTION));
+        EXPECT_EQ(ItemText(Form(), IDC_DESCRIPTION).size(), after.size() + 1);
+        Session.reset();
+    }
+}
+
+SYSTEMTIME PickerDate(HWND picker) {
+    SYSTEMTIME st{};
+    SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
+    return st;
+}
+
+bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+}
+
+std::string DayText(const SYSTEMTIME& st) {
+    return std::to_string(st.wYear) + "-" + std::to_string(st.wMonth) + "-" + std::to_string(st.wDay);
+}
+
+TEST_F(WindowTest, EscapeInTheCalendarPutsBackTheDateItOpenedWith) {
+    using harness::Strokes;
+    Open();
+    HWND picker = Item(IDC_DATE);
+    RECT client;
+    GetClientRect(picker, &client);
+    POINT button{client.right - 3, client.bottom / 2};
+    ClientToScreen(picker, &button);
+    // Each opening from another date, as typed into the picker before, so
+    // that the date of an earlier opening cannot pass for it.
+    struct Way {
+        const char* Name;
+        std::vector<INPUT> Keys;  // none: a click on the drop-down button
+        SYSTEMTIME Date;
+    };
+    const Way ways[] = {
+        {"F4", Strokes({VK_F4}), {2025, 2, 0, 15, 0, 0, 0, 0}},
+        {"Alt+Down", Strokes({VK_DOWN}, {VK_MENU}), {2024, 2, 0, 29, 0, 0, 0, 0}},
+        {"a click on the button", {}, {2025, 3, 0, 31, 0, 0, 0, 0}},
+        {"F4 again", Strokes({VK_F4}), {2025, 12, 0, 31, 0, 0, 0, 0}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        SetFocus(picker);
+        SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&way.Date));
+        const SYSTEMTIME opened = PickerDate(picker);
+        ASSERT_TRUE(SameDay(opened, way.Date)) << DayText(opened);
+
+        if (way.Keys.empty()) {
+            ASSERT_TRUE(harness::ClickAt(*Session, button));
+        } else {
+            ASSERT_TRUE(harness::Press(*Session, way.Keys));
+        }
+        HWND calendar = reinterpret_cast<HWND>(SendMessageA(picker, DTM_GETMONTHCAL, 0, 0));
+        ASSERT_TRUE(calendar != nullptr && IsWindowVisible(calendar)) << "the calendar did not open";
+
+        // Up in the calendar: a week earlier, which the picker shows at once
+        // (wine's calendar takes no arrow keys: the picker is set as
+        // Windows' calendar sets it).
+        ASSERT_TRUE(harness::Press(*Session, Strokes({VK_UP})));
+        SYSTEMTIME chosen{2004, 3, 0, 17, 0, 0, 0, 0};
+        SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&chosen));
+        ASSERT_TRUE(harness::Press(*Session, Strokes({VK_ESCAPE})));
+        EXPECT_FALSE(IsWindowVisible(calendar));
+        EXPECT_EQ(GetFocus(), picker);
+        const SYSTEMTIME after = PickerDate(picker);
+        EXPECT_TRUE(SameDay(after, opened)) << DayText(after) << " instead of " << DayText(opened);
+    }
+}
+
+// A description as long as an operator may paste one: numbered lines of
+// different lengths with CR LF line ends, the last line cut short.
+std::string LongDescription(std::size_t length) {
+    std::string text;
+    for (int line = 1; text.size() < length; ++line) {
+        text += "Line " + std::to_string(line) + ": ";
+        text.append(static_cast<std::size_t>(line % 97), static_cast<char>('a' + line % 26));
+        text += "\r\n";
+    }
+    text.resize(length);
+    if (text.back() == '\r') text.back() = '.';
+    return text;
+}
+
+// Puts text on the clipboard, as copying it elsewhere does.
+bool SetClipboardText(HWND owner, const std::string& text) {
+    if (!OpenClipboard(owner)) return false;
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    bool placed = false;
+    if (memory != nullptr) {
+        char* bytes = static_cast<char*>(GlobalLock(memory));
+        std::copy(text.begin(), text.end(), bytes);
+        bytes[text.size()] = '\0';
+        GlobalUnlock(memory);
+        placed = SetClipboardData(CF_TEXT, memory) != nullptr;
+        if (!placed) GlobalFree(memory);
+    }
+    CloseClipboard();
+    return placed;
+}
+
+TEST_F(WindowTest, LongPastedDescriptionIsKeptWholeInTheFieldAndTheReport) {
+    // Beyond the edit control's default limit (30,000 characters under wine,
+    // 32,767 on Windows), and beyond a million.
+    for (std::size_t length : {std::size_t{101011}, std::size_t{1000001}}) {
+        SCOPED_TRACE(length);
+        testsupport::fs::remove_all(Dir / "Reports");
+        testsupport::fs::create_directories(Dir / "Reports");
+        Open();
+        const std::string description = LongDescription(length);
+        ASSERT_TRUE(SetClipboardText(Frame(), description));
+        SetDlgItemTextA(Form(), IDC_ERROR_CODE, "E1");
+        SetFocus(Item(IDC_DESCRIPTION));
+        std::vector<harness::SeenBox> seen;
+        {
+            harness::BoxCloser closer;
+            ASSERT_TRUE(harness::Press(*Session, harness::Strokes({'V'}, {VK_CONTROL})));  // Ctrl+V
+            seen = closer.Seen();
+        }
+        EXPECT_EQ(seen.size(), 0u) << "a message box came up";
+        const std::string field = ItemText(Form(), IDC_DESCRIPTION);
+        EXPECT_EQ(field.size(), description.size());
+        EXPECT_TRUE(field == description) << "the field does not hold what was pasted";
+
+        PressCreateReport();
+        ASSERT_TRUE(WaitForJobEnd());
+        EXPECT_TRUE(Session->View().GetIncidentData().Description == description);
+        const auto zips = testsupport::Files(Dir / "Reports", ".zip");
+        ASSERT_EQ(zips.size(), 1u);
+        const std::string incident = testsupport::ArchiveEntry(zips[0], "IncidentInfo.txt");
+        const std::string expected = "Description:\r\n\r\n" + description + "\r\n";
+        EXPECT_NE(incident.find(expected), std::string::npos)
+            << "IncidentInfo.txt holds " << incident.size() << " bytes";
+        Session.reset();
+    }
+}
+
+TEST_F(WindowTest, DescriptionAtItsLimitIsReportedThereAndThen) {
+    using harness::Strokes;
+    Open();
+    HWND edit = Item(IDC_DESCRIPTION);
+    SendMessageA(edit, EM_SETLIMITTEXT, 20, 0);  // a limit within reach
+    ASSERT_TRUE(SetClipboardText(Frame(), LongDescription(50)));
+    SetFocus(edit);
+    struct Case {
+        const char* Name;
+        std::vector<INPUT> Keys;
+    };
+    const Case cases[] = {
+        {"a paste that does not fit", Strokes({'V'}, {VK_CONTROL})},
+        {"a key typed into the full field", Strokes({'X'})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<harness::SeenBox> seen;
+        {
+            harness::BoxCloser closer;
+            ASSERT_TRUE(harness::Press(*Session, c.Keys));
+            ASSERT_TRUE(harness::PumpUntil(
+                *Session, [&] { return !closer.Seen().empty(); }, 10s))
+                << "no message";
+            seen = closer.Seen();
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].Caption, "Casewright");
+        ASSERT_EQ(seen[0].Texts.size(), 1u);
+        EXPECT_EQ(seen[0].Texts[0],
+                  "The Problem Description cannot take any more text. What did not fit has not been added.");
+        EXPECT_TRUE(seen[0].HasIcon);
+        EXPECT_EQ(seen[0].Owner, Frame());
+        EXPECT_EQ(ItemText(Form(), IDC_DESCRIPTION), LongDescription(50).substr(0, 20));
+    }
+}
+
 TEST_F(WindowTest, ActivityBarHasItsBorder) {
     Open();
     HWND bar = Item(IDC_ACTIVITY_BAR);
@@ -574,17 +799,21 @@ TEST(Win32Util, PickerTimesRoundTripThroughLocalTime) {
         {2037, 12, 0, 31, 23, 59, 59, 0},
         {2024, 7, 0, 1, 12, 0, 0, 0},  // summer time where the zone has it
     };
-    for (const SYSTEMTIME& st : cases) {
-        platform::CalendarTime t = 0;
-        ASSERT_TRUE(win32ui::FromSystemTime(st, t));
-        SYSTEMTIME back{};
-        ASSERT_TRUE(win32ui::ToSystemTime(t, back));
-        EXPECT_EQ(back.wYear, st.wYear);
-        EXPECT_EQ(back.wMonth, st.wMonth);
-        EXPECT_EQ(back.wDay, st.wDay);
-        EXPECT_EQ(back.wHour, st.wHour);
-        EXPECT_EQ(back.wMinute, st.wMinute);
-        EXPECT_EQ(back.wSecond, st.wSecond);
+    for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+        SCOPED_TRACE(zone);
+        testsupport::ScopedEnv tz("TZ", zone);
+        for (const SYSTEMTIME& st : cases) {
+            platform::CalendarTime t = 0;
+            ASSERT_TRUE(win32ui::FromSystemTime(st, t));
+            SYSTEMTIME back{};
+            ASSERT_TRUE(win32ui::ToSystemTime(t, back));
+            EXPECT_EQ(back.wYear, st.wYear);
+            EXPECT_EQ(back.wMonth, st.wMonth);
+            EXPECT_EQ(back.wDay, st.wDay);
+            EXPECT_EQ(back.wHour, st.wHour);
+            EXPECT_EQ(back.wMinute, st.wMinute);
+            EXPECT_EQ(back.wSecond, st.wSecond);
+        }
     }
 }
 

@@ -281,6 +281,9 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         break;
+    case WM_EXITMENULOOP:
+        View.OnMenuLoopEnded();
+        break;
     case WM_ENTERIDLE:
         UpdateIndicators();
         return 0;

@@ -36,6 +36,24 @@ std::string WindowText(HWND hwnd) {
 
 // Posted to the form to align the date picker's calendar once it is open.
 constexpr UINT WM_ALIGN_CALENDAR = WM_APP + 10;
+// Posted to the form when the description has reached its limit: the
+// operator is told once the edit control is done with the input.
+constexpr UINT WM_DESCRIPTION_FULL = WM_APP + 11;
+// Posted to the form when a menu or a button that took the mouse capture
+// during a job has let it go.
+constexpr UINT WM_RETAKE_CAPTURE = WM_APP + 12;
+
+// The description holds what an operator may type or paste, far beyond the
+// edit control's default of some 30,000 characters.
+constexpr WPARAM kDescriptionLimit = 0x7FFFFFFE;
+constexpr const char* kMessageDescriptionFull =
+    "The Problem Description cannot take any more text. What did not fit has not been added.";
+
+// Mouse buttons and wheels, in the client area or on the frame.
+bool IsMouseButtonInput(UINT message) {
+    return (message >= WM_LBUTTONDOWN && message <= WM_MOUSELAST) ||
+           (message >= WM_NCLBUTTONDOWN && message <= WM_NCXBUTTONDBLCLK);
+}
 
 HCURSOR WaitCursor() { return LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)); }  // IDC_WAIT
 
@@ -105,6 +123,7 @@ bool CCasewrightView::Create(HWND parent) {
     ActivityBar.Attach(Item(IDC_ACTIVITY_BAR));
     ActivityBar.SetBorder(true);  // the template's WS_BORDER
     SetPickerRange(Item(IDC_DATE));
+    SendMessageA(Item(IDC_DESCRIPTION), EM_SETLIMITTEXT, kDescriptionLimit, 0);
     ShowWindow(Hwnd, SW_SHOW);
     return true;
 }
@@ -132,6 +151,8 @@ INT_PTR CCasewrightView::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header != nullptr && header->idFrom == IDC_DATE && header->code == DTN_DROPDOWN) {
+            // However the calendar was opened, Escape in it goes back to this date.
+            SendMessageA(header->hwndFrom, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&DateAtDropDown));
             // Some pickers place the calendar only after telling: align it
             // now and once more when they are done.
             AlignCalendarRight(header->hwndFrom);
@@ -142,9 +163,24 @@ INT_PTR CCasewrightView::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
     case WM_ALIGN_CALENDAR:
         AlignCalendarRight(Item(IDC_DATE));
         return TRUE;
+    case WM_DESCRIPTION_FULL:
+        DescriptionFullPending = false;
+        SuspendCapture();
+        ShowMessage(kMessageDescriptionFull, MB_OK | MB_ICONEXCLAMATION);
+        ResumeCapture();
+        return TRUE;
+    case WM_RETAKE_CAPTURE:
+        RetakeCapture();
+        return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_CREATE_REPORT && HIWORD(wParam) == BN_CLICKED) {
             OnCreateReport();
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDC_DESCRIPTION && HIWORD(wParam) == EN_MAXTEXT) {
+            // The control has taken what fits and dropped the rest.
+            if (!DescriptionFullPending)
+                DescriptionFullPending = PostMessageA(Hwnd, WM_DESCRIPTION_FULL, 0, 0) != FALSE;
             return TRUE;
         }
         // Enter and Escape (IDOK, IDCANCEL) mean nothing on the form.
@@ -204,8 +240,13 @@ void CCasewrightView::ShowMessage(const char* text, UINT type) {
 
 void CCasewrightView::OnCreateReport() {
     // A press that reaches the form while a job exists (from the keyboard)
-    // changes nothing: the job reads the input as it was at its start.
-    if (Document == nullptr || IsReportRunning()) return;
+    // changes nothing: the job reads the input as it was at its start. The
+    // button has taken and let go of the mouse capture for its press.
+    if (Document == nullptr) return;
+    if (IsReportRunning()) {
+        PostMessageA(Hwnd, WM_RETAKE_CAPTURE, 0, 0);
+        return;
+    }
 
     SetCapture(Hwnd);
     SavedCursor = SetCursor(WaitCursor());
@@ -262,6 +303,10 @@ void CCasewrightView::OnTimer(UINT_PTR) {
 
 bool CCasewrightView::PreTranslateMessage(MSG& msg) {
     if (Hwnd == nullptr) return false;
+    // While a job runs, clicks on the program's windows do nothing, even
+    // when a menu or a button has taken the capture from the form and let
+    // it go; the keyboard stays usable.
+    if (IsReportRunning() && IsMouseButtonInput(msg.message)) return true;
     const bool input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
                        (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST);
     if (!input) return false;
@@ -281,7 +326,6 @@ bool CCasewrightView::PreTranslateMessage(MSG& msg) {
     }
     if (msg.hwnd != Hwnd && !IsChild(Hwnd, msg.hwnd)) return false;
     if (date != nullptr && (msg.hwnd == date || IsChild(date, msg.hwnd)) && IsDropDownKey(msg)) {
-        SendMessageA(date, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&DateAtDropDown));
         DropDown(date);
         AlignCalendarRight(date);
         return true;
@@ -312,6 +356,17 @@ void CCasewrightView::ResumeCapture() {
     if (!CaptureSuspended) return;
     CaptureSuspended = false;
     if (!Running || Hwnd == nullptr || !IsWindowVisible(Hwnd)) return;
+    SetCapture(Hwnd);
+    SetCursor(WaitCursor());
+}
+
+void CCasewrightView::OnMenuLoopEnded() {
+    // The menu has released the capture, or does so on its way out.
+    if (IsReportRunning() && Hwnd != nullptr) PostMessageA(Hwnd, WM_RETAKE_CAPTURE, 0, 0);
+}
+
+void CCasewrightView::RetakeCapture() {
+    if (!Running || CaptureSuspended || Hwnd == nullptr || !IsWindowVisible(Hwnd) || GetCapture() == Hwnd) return;
     SetCapture(Hwnd);
     SetCursor(WaitCursor());
 }

@@ -50,6 +50,8 @@ public:
     // A message box of the worker is up: the mouse must reach it.
     void SuspendCapture();
     void ResumeCapture();
+    // The frame's menu loop has ended (it took the mouse capture).
+    void OnMenuLoopEnded();
 
     // The frame is out of sight until the job ends, or going away.
     void OnFrameHidden();
@@ -68,6 +70,9 @@ private:
     bool UpdateData(bool saveAndValidate);
     void ShowMessage(const char* text, UINT type);
     void EndRunning();
+    // The form holds the capture again while a job runs, after a menu or a
+    // button took it.
+    void RetakeCapture();
     HWND Item(int id) const { return GetDlgItem(Hwnd, id); }
 
     CCasewrightDoc* Document = nullptr;
@@ -82,6 +87,7 @@ private:
 
     bool Running = false;
     bool CaptureSuspended = false;
+    bool DescriptionFullPending = false;
     HWND SavedFocus = nullptr;
     SYSTEMTIME DateAtDropDown{};  // the date picker's value when its calendar opened
 };
