@@ -30,14 +30,21 @@ public:
 
     void ShowStatus(const std::string& text) override {
         std::lock_guard<std::mutex> lock(Mutex);
-        Out << text << std::endl;
+        Out << platform::ShownName(text) << std::endl;
     }
+    // Every line of a message on standard error starts with "casewright: ".
     void ShowMessage(const std::string& text, MessageIcon icon) override {
         std::lock_guard<std::mutex> lock(Mutex);
         const char* prefix = icon == MessageIcon::Error         ? "casewright: error: "
                              : icon == MessageIcon::Exclamation ? "casewright: warning: "
                                                                 : "casewright: ";
-        Err << prefix << text << std::endl;
+        Err << prefix << Continued(text) << std::endl;
+    }
+    static std::string Continued(const std::string& message) {
+        std::string text;
+        for (char c : platform::ShownName(message, true))
+            text += c == '\n' ? std::string("\ncasewright: ") : std::string(1, c);
+        return text;
     }
     const IncidentData* GetIncidentData() override { return &Incident; }
 
@@ -151,7 +158,7 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
 int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostream& out, std::ostream& err) {
     KeepStandardStreamsHarmless();
     if (!app.DocumentArguments.empty()) {
-        err << "casewright: unexpected argument " << app.DocumentArguments.front()
+        err << "casewright: unexpected argument " << platform::ShownName(app.DocumentArguments.front())
             << " (flags are written /d=DD.MM.YYYY /t=H:M:S /e=CODE)" << std::endl;
         return 2;
     }
@@ -164,7 +171,9 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
         } else {
             std::ifstream in(options.DescriptionFile, std::ios::binary);
             if (!in) {
-                err << "casewright: cannot read the description file " << options.DescriptionFile << std::endl;
+                const std::string reason = platform::RuntimeErrorText();
+                err << "casewright: cannot read the description file\ncasewright: "
+                    << platform::ShownName(AbsolutePath(options.DescriptionFile)) << ": " << reason << std::endl;
                 return 2;
             }
             text << in.rdbuf();
@@ -173,9 +182,12 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
     }
     incident.Description = ToFormLineEnds(description);
 
-    // The form's own checks.
+    // The form's own checks, in the words of the command line.
     if (const auto missing = ui::FindMissingInput(incident)) {
-        err << missing->Message << std::endl;
+        err << (std::string(missing->Message) == ui::MessageEnterErrorCode
+                    ? "casewright: no error code: pass it as /e=CODE"
+                    : "casewright: no problem description: pass --description TEXT or --description-file FILE")
+            << std::endl;
         return 2;
     }
 
@@ -187,16 +199,17 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
     }
     while (!document.IsReportDone()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     document.StopReport();
-    if (document.DidLastArchiveFail()) return 1;
+    if (!document.GetSettingsProblem().empty())
+        frontEnd.ShowMessage(document.GetSettingsProblem(), MessageIcon::Exclamation);
+    const CCasewrightDoc::ReportOutcome outcome = document.GetLastOutcome();
+    if (outcome == CCasewrightDoc::ReportOutcome::NotMade) return 1;
     // A control program reads the report's name here instead of listing the
     // reports directory.
     const std::string& archiveName = document.GetLastArchiveName();
-    if (!archiveName.empty()) {
-        for (const std::string& file : archive::ReportFiles(archive::MakeArchivePath(document.ReportsDir, archiveName)))
-            out << "Archive: " << AbsolutePath(file) << "\n";
-    }
+    for (const std::string& file : archive::ReportFiles(archive::MakeArchivePath(document.ReportsDir, archiveName)))
+        out << "Archive: " << platform::ShownName(AbsolutePath(file)) << "\n";
     out.flush();
-    return 0;
+    return outcome == CCasewrightDoc::ReportOutcome::Complete ? 0 : 3;
 }
 
 std::string UsageText(const std::string& programName) {
@@ -214,7 +227,14 @@ std::string UsageText(const std::string& programName) {
       << "      archive in volumes of 1,440,000 bytes.\n"
       << "      After \"Ready\" one line \"Archive: PATH\" names each file of the report\n"
       << "      (one per volume of a split archive, in volume order).\n"
-      << "      Exit status: 0 archive made, 1 archive stage failed, 2 bad input.\n"
+      << "      /d= takes exactly D.M.YYYY, a real date from 1970 to 2037, and /t=\n"
+      << "      exactly H:M:S (0-23, 0-59, 0-59); anything else is bad usage.\n"
+      << "      Exit status: 0 complete report made; 3 report made, but something is\n"
+      << "      missing from it (a text file, a file that could not be read or\n"
+      << "      stored, the settings of an unreadable Report.ini): standard error has\n"
+      << "      a line for each; 1 no report made (the archive failed, another report\n"
+      << "      is being made in the directory, its lock file cannot be used); 2 bad\n"
+      << "      usage, nothing written.\n"
       << "  " << programName << " --check [/d=DD.MM.YYYY] [/t=H:M:S]\n"
       << "      Writes nothing: shows every setting of Report.ini in the current\n"
       << "      directory, each problem (\"! ...\"), and for every AddDir and AddFile\n"

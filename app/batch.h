@@ -26,10 +26,14 @@ struct BatchOptions {
 BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments);
 
 // Runs one report in the current directory as the window would, printing every
-// status text on out and every message on err; after "Ready" of a report made,
-// one line "Archive: <absolute path>" for each of its files, in volume order.
-// Exit status: 0 when the archive was made, 1 when the archive stage failed,
-// 2 for bad input.
+// status text on out and every message on err (each line of it starting with
+// "casewright: "); after "Ready" of a report made, one line
+// "Archive: <absolute path>" for each of its files, in volume order. Names
+// are written with their control characters as '?'.
+// Exit status: 0 when a complete report was made; 3 when a report was made
+// but something is missing from it (err says what); 1 when no report was
+// made (the archive failed, another job holds the working directory, its
+// lock file cannot be used); 2 for bad input.
 int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostream& out, std::ostream& err);
 
 // The text of --help.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "casewright_version.h"
+#include "platform/platform.h"
 #include "platform/text.h"
 
 const char* const kVersionText = CASEWRIGHT_VERSION_TEXT;
@@ -29,12 +30,60 @@ void ScanFields(const char* parameter, char sep, int* fields[3]) {
     }
 }
 
+// Reads exactly three fields of 1 to maxDigits[i] decimal digits separated by
+// sep after the two-character prefix: no sign, no blank, nothing after.
+bool ExactFields(std::string_view text, char sep, const int (&maxDigits)[3], int (&fields)[3]) {
+    std::size_t pos = 2;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (pos >= text.size() || text[pos] != sep) return false;
+            ++pos;
+        }
+        const std::size_t start = pos;
+        int value = 0;
+        while (pos < text.size() && pos - start < static_cast<std::size_t>(maxDigits[i]) && text[pos] >= '0' &&
+               text[pos] <= '9')
+            value = value * 10 + (text[pos++] - '0');
+        if (pos == start) return false;
+        fields[i] = value;
+    }
+    return pos == text.size();
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// "d=D.M.YYYY" naming a real day from 1970 to 2037.
+bool IsExactDate(std::string_view text) {
+    int f[3] = {0, 0, 0};
+    const int digits[3] = {2, 2, 4};
+    if (!ExactFields(text, '.', digits, f)) return false;
+    const int day = f[0], month = f[1], year = f[2];
+    if (year < 1970 || year > 2037 || month < 1 || month > 12 || day < 1) return false;
+    const int days[12] = {31, IsLeapYear(year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return day <= days[month - 1];
+}
+
+// "t=H:M:S" within 0-23, 0-59, 0-59.
+bool IsExactTime(std::string_view text) {
+    int f[3] = {0, 0, 0};
+    const int digits[3] = {2, 2, 2};
+    return ExactFields(text, ':', digits, f) && f[0] <= 23 && f[1] <= 59 && f[2] <= 59;
+}
+
 }  // namespace
 
 void CCasewrightCommandLineInfo::ParseParam(const char* parameter, bool isFlag, bool /*isLast*/) {
     if (!isFlag) {
         ParseStandard(parameter, isFlag);
         return;
+    }
+    if (ExactPresets && FirstPresetError.empty()) {
+        if (std::strncmp(parameter, "d=", 2) == 0 && !IsExactDate(parameter))
+            FirstPresetError = platform::ShownName(parameter) +
+                               " is not a date: write d=D.M.YYYY with a real date from 1970 to 2037 (d=15.03.2004)";
+        else if (std::strncmp(parameter, "t=", 2) == 0 && !IsExactTime(parameter))
+            FirstPresetError = platform::ShownName(parameter) +
+                               " is not a time: write t=H:M:S with hours 0-23, minutes and seconds 0-59 (t=14:05:09)";
     }
     if (std::strncmp(parameter, "d=", 2) == 0) {
         int day = 1, month = 1, year = 2000;

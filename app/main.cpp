@@ -6,6 +6,7 @@
 #include "app/casewright_app.h"
 #include "app/command_line.h"
 #include "app/settings_check.h"
+#include "platform/platform.h"
 #include "ui/desktop.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const BatchOptions options = ExtractBatchOptions(arguments);
     if (!options.Error.empty()) {
-        std::cerr << "casewright: " << options.Error << "\n\n" << UsageText("casewright");
+        std::cerr << "casewright: " << platform::ShownName(options.Error) << "\n\n" << UsageText("casewright");
         return 2;
     }
     if (options.Help) {
@@ -27,7 +28,13 @@ int main(int argc, char** argv) {
     }
 
     CCasewrightCommandLineInfo commandLine(app);
+    // Without a window nobody would see what a malformed date or time became.
+    commandLine.RequireExactPresets(options.Check || options.Batch);
     commandLine.ParseCommandLine(arguments);
+    if (!commandLine.PresetError().empty()) {
+        std::cerr << "casewright: " << commandLine.PresetError() << std::endl;
+        return 2;
+    }
 
     if (options.Check) return RunCheck(app, std::cout, std::cerr);
     if (options.Batch) return RunBatch(app, options, std::cout, std::cerr);
@@ -39,7 +46,7 @@ int main(int argc, char** argv) {
         const std::string reason = "\"" + app.DocumentArguments.front() +
                                    "\": Casewright has no documents to open. Flags are written "
                                    "/d=DD.MM.YYYY /t=H:M:S /e=CODE; see casewright --help.";
-        std::cerr << "casewright: cannot open " << reason << std::endl;
+        std::cerr << "casewright: cannot open " << platform::ShownName(reason) << std::endl;
         ShowStartupMessage("Cannot open " + reason, argc, argv);
         return 2;
     }

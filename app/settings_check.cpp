@@ -27,6 +27,11 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// A name, path or configured value as the check prints it: its control
+// characters written as '?', so that no name adds a line or reaches the
+// terminal as a command.
+std::string Shown(const std::string& text) { return platform::ShownName(text); }
+
 std::string Decimal(std::uint64_t n) {
     std::string digits = std::to_string(n);
     std::string out;
@@ -84,14 +89,15 @@ public:
         CCasewrightDoc document;
         document.ReadSettings();
         Settings = document.GetSettings();
+        SettingsProblem = document.GetSettingsProblem();
         Plan = archive::MakeArchivePlan(Settings, incident);
 
         const std::string cwd = platform::CurrentDirectory(4096);
-        Out << "Settings check in " << cwd << " for an incident at " << FormatInstant(Plan.IncidentTime) << "\n";
+        Out << "Settings check in " << Shown(cwd) << " for an incident at " << FormatInstant(Plan.IncidentTime) << "\n";
         PrintSettings();
         PrintRegistry();
         FindProblems();
-        for (const std::string& problem : Problems) Out << "! " << problem << "\n";
+        for (const std::string& problem : Problems) Out << "! " << Shown(problem) << "\n";
         PrintFiles();
         PrintSummary();
         return Problems.empty() ? 0 : 1;
@@ -108,26 +114,26 @@ private:
                 "the report reads no Report.ini and every key takes its default");
         } else {
             const std::string ini = cwd + std::string(1, platform::kPathSeparator) + "Report.ini";
-            Out << "Report.ini: " << ini
+            Out << "Report.ini: " << Shown(ini)
                 << (platform::PathExists(ini) ? "" : " (not found: every key takes its default)") << "\n";
         }
         for (std::size_t i = 0; i < Settings.InfoDirs.size(); ++i)
-            Out << "InfoDir" << i + 1 << "=" << Settings.InfoDirs[i] << "\n";
+            Out << "InfoDir" << i + 1 << "=" << Shown(Settings.InfoDirs[i]) << "\n";
         for (const archive::PlanSection& section : Plan.Sections) {
             if (!section.IsAddDir) continue;
-            Out << "AddDir" << section.Number << "=" << section.Value << "\n";
+            Out << "AddDir" << section.Number << "=" << Shown(section.Value) << "\n";
             if (section.Refused) {
                 Out << "    wrong syntax: the report skips this value\n";
                 continue;
             }
             const archive::AddDirEntry& e = section.Entry;
-            Out << "    directory " << e.Directory << ", pattern " << e.Pattern << ", " << e.MinutesBefore
+            Out << "    directory " << Shown(e.Directory) << ", pattern " << Shown(e.Pattern) << ", " << e.MinutesBefore
                 << " minutes before, " << e.MinutesAfter << " minutes after, start offset " << e.StartOffset << "\n";
         }
         for (std::size_t i = 0; i < Settings.AddFiles.size(); ++i)
-            Out << "AddFile" << i + 1 << "=" << Settings.AddFiles[i] << "\n";
-        Out << "ReportsDir=" << Settings.ReportsDir << "\n";
-        Out << "SystemIntegrationRegistryPath=" << Settings.SystemIntegrationRegistryPath << "\n";
+            Out << "AddFile" << i + 1 << "=" << Shown(Settings.AddFiles[i]) << "\n";
+        Out << "ReportsDir=" << Shown(Settings.ReportsDir) << "\n";
+        Out << "SystemIntegrationRegistryPath=" << Shown(Settings.SystemIntegrationRegistryPath) << "\n";
         Out << "AutoCloseAfterReportCompletion=" << Settings.AutoCloseAfterReportCompletion << "\n";
         const unsigned threads = archive::CompressionThreadsFor(Settings.CompressionThreads);
         Out << "CompressionThreads=" << Settings.CompressionThreads << "\n";
@@ -143,13 +149,15 @@ private:
         }
         // The reading of the incident file itself.
         Machine = incident::ReadMachineValues(Settings.SystemIntegrationRegistryPath);
-        Out << "Registry key HKEY_CURRENT_USER\\" << incident::MachineValuesKey(Settings.SystemIntegrationRegistryPath)
-            << ":\n";
+        Out << "Registry key HKEY_CURRENT_USER\\"
+            << Shown(incident::MachineValuesKey(Settings.SystemIntegrationRegistryPath)) << ":\n";
         for (int i = 0; i < incident::kMachineValueCount; ++i)
-            Out << "    " << incident::MachineValueLabel(i) << Machine.Texts[i] << "\n";
+            Out << "    " << incident::MachineValueLabel(i) << Shown(Machine.Texts[i]) << "\n";
     }
 
     void FindProblems() {
+        if (!SettingsProblem.empty()) Problems.push_back(SettingsProblem);
+        WorkingDirectoryProblems();
         for (std::size_t i = 0; i < Settings.InfoDirs.size(); ++i) {
             const std::string problem = DirectoryProblem(Settings.InfoDirs[i]);
             if (!problem.empty())
@@ -165,10 +173,30 @@ private:
                     Problems.push_back(key + ": the directory " + section.Entry.Directory + " " + problem);
             } else if (section.Files.front().Reason == archive::PlanReason::Missing) {
                 Problems.push_back(key + ": " + section.Value + " does not exist");
+            } else if (section.Files.front().Reason == archive::PlanReason::LinkElsewhere) {
+                Problems.push_back(key + ": " + section.Value + " is " +
+                                   archive::ReasonText(archive::PlanReason::LinkElsewhere));
             }
         }
         ReportsDirProblem();
         RegistryProblems();
+    }
+
+    // The report writes its text files and its lock file into the working
+    // directory.
+    void WorkingDirectoryProblems() {
+        const std::string cwd = platform::CurrentDirectory(4096);
+        const std::string lacking = ": a report is made without IncidentInfo.txt, DirInfo.txt and SysInfo.txt";
+        std::uint64_t free = 0;
+        if (!platform::DirectoryLooksWritable(cwd))
+            Problems.push_back("working directory " + cwd + " is not writable" + lacking);
+        else if (platform::FreeBytesAvailable(cwd, free) && free == 0)
+            Problems.push_back("working directory " + cwd + " is full" + lacking);
+        const std::string lockPath = cwd + std::string(1, platform::kPathSeparator) + CCasewrightDoc::kLockFileName;
+        const std::string obstacle = platform::DirectoryLock::Obstacle(lockPath);
+        if (!obstacle.empty())
+            Problems.push_back(std::string(CCasewrightDoc::kLockFileName) + ": " + lockPath + " " + obstacle +
+                               ": a report is refused, no lock can be taken");
     }
 
     void ReportsDirProblem() {
@@ -181,6 +209,10 @@ private:
             Problems.push_back("ReportsDir: " + shown + " is not a directory: the archive cannot be created");
         } else if (!platform::DirectoryLooksWritable(dir)) {
             Problems.push_back("ReportsDir: " + shown + " is not writable: the archive cannot be created");
+        } else if (platform::DirectoryOpenToOthers(dir)) {
+            Problems.push_back("ReportsDir: " + shown +
+                               " can be written by every user and has no sticky bit: another user can rename, "
+                               "replace or remove a finished report there");
         }
     }
 
@@ -252,7 +284,7 @@ private:
             if (section.IsAddDir) {
                 if (section.Refused) continue;
                 const archive::AddDirEntry& e = section.Entry;
-                Out << key << ": " << archive::JoinPath(e.Directory, e.Pattern) << ", ";
+                Out << key << ": " << Shown(archive::JoinPath(e.Directory, e.Pattern)) << ", ";
                 if (e.MinutesBefore < 0 && e.MinutesAfter < 0) {
                     Out << "no window: every file";
                 } else {
@@ -265,7 +297,7 @@ private:
                 Out << "\n";
                 if (section.Files.empty()) Out << "    no file matches\n";
             } else {
-                Out << key << ": " << section.Value << "\n";
+                Out << key << ": " << Shown(section.Value) << "\n";
             }
             for (const archive::PlannedFile& file : section.Files) PrintFile(key, file);
         }
@@ -273,29 +305,30 @@ private:
 
     void PrintFile(const std::string& key, const archive::PlannedFile& file) {
         if (!file.Packed()) {
-            Out << "- " << file.SourcePath << "  " << archive::ReasonText(file.Reason) << "\n";
+            Out << "- " << Shown(file.SourcePath) << "  " << archive::ReasonText(file.Reason) << "\n";
             return;
         }
         archive::SourceFile source;
         const archive::SourceOpen opened = archive::ProbeSource(file, source);
         if (opened == archive::SourceOpen::NotStorable) {
-            Out << "- " << file.SourcePath << "  no name to store it under\n";
+            Out << "- " << Shown(file.SourcePath) << "  no name to store it under\n";
             return;
         }
         if (opened != archive::SourceOpen::Opened) {
-            Out << "- " << file.SourcePath << "  cannot be opened\n";
+            Out << "- " << Shown(file.SourcePath) << "  cannot be opened\n";
             return;
         }
         const std::string reason =
             file.Reason == archive::PlanReason::NamedFile ? "named by " + key : archive::ReasonText(file.Reason);
-        Out << "+ " << source.StoredName << "  " << reason << ContentText(file, source) << "\n";
+        const std::string link = file.LinkPath.empty() ? std::string() : ", through the link " + Shown(file.LinkPath);
+        Out << "+ " << Shown(source.StoredName) << "  " << reason << link << ContentText(file, source) << "\n";
         ++PackedFiles;
         PackedBytes += source.ContentSize();
     }
 
     void PrintSummary() {
         const std::string dir =
-            Settings.ReportsDir.empty() ? std::string("the working directory") : Settings.ReportsDir;
+            Settings.ReportsDir.empty() ? std::string("the working directory") : Shown(Settings.ReportsDir);
         Out << PackedFiles << (PackedFiles == 1 ? " file" : " files") << " would be packed after the three text files, "
             << Decimal(PackedBytes) << " bytes read from them; ";
         std::uint64_t free = 0;
@@ -307,6 +340,7 @@ private:
 
     std::ostream& Out;
     ReportSettings Settings;
+    std::string SettingsProblem;
     archive::ArchivePlan Plan;
     incident::MachineValues Machine;
     std::vector<std::string> Problems;
@@ -325,7 +359,7 @@ int CheckSettings(const IncidentData& incident, std::ostream& out) {
 
 int RunCheck(const CCasewrightApp& app, std::ostream& out, std::ostream& err) {
     if (!app.DocumentArguments.empty()) {
-        err << "casewright: unexpected argument " << app.DocumentArguments.front()
+        err << "casewright: unexpected argument " << platform::ShownName(app.DocumentArguments.front())
             << " (flags are written /d=DD.MM.YYYY /t=H:M:S)" << std::endl;
         return 2;
     }

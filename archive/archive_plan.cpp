@@ -21,6 +21,14 @@ std::string LastPathPart(const std::string& path) {
     return path.substr(start);
 }
 
+// The entry of the directory search for name itself in directory.
+bool FindEntry(const std::string& directory, const std::string& name, platform::DirEntry& found) {
+    platform::DirectorySearch search(JoinPath(directory, name));
+    while (search.Next(found))
+        if (found.Name == name) return true;
+    return false;
+}
+
 // The files of one AddDirs value, in the order they are considered.
 void PlanDirectory(PlanSection& section, const IncidentData& incident) {
     const AddDirEntry& entry = section.Entry;
@@ -42,8 +50,25 @@ void PlanDirectory(PlanSection& section, const IncidentData& incident) {
         file.SourcePath = JoinPath(entry.Directory, found.Name);
         file.Name = found.Name;
         file.StartOffset = entry.StartOffset;
-        const platform::CalendarTime written = found.LastWriteTime;
-        const platform::CalendarTime created = found.CreationTime;
+        platform::DirEntry judged = found;
+        if ((found.Attributes & platform::kAttrReparsePoint) != 0) {
+            // A link is followed only to a file of this directory, and that
+            // file is judged and packed; any other link stays out.
+            std::string target;
+            if (!platform::LinkTargetInOwnDirectory(file.SourcePath, target) ||
+                !FindEntry(entry.Directory, target, judged)) {
+                file.Reason = PlanReason::LinkElsewhere;
+                section.Files.push_back(std::move(file));
+                continue;
+            }
+            if (target != found.Name) {
+                file.LinkPath = file.SourcePath;
+                file.SourcePath = JoinPath(entry.Directory, target);
+                file.Name = target;
+            }
+        }
+        const platform::CalendarTime written = judged.LastWriteTime;
+        const platform::CalendarTime created = judged.CreationTime;
         if (entry.MinutesBefore >= 0 && written <= windowStart) {
             file.Reason = PlanReason::BeforeWindow;
         } else if (written < windowEnd || created < windowEnd || entry.MinutesAfter < 0) {
@@ -102,6 +127,8 @@ const char* ReasonText(PlanReason reason) {
         return "after the window with no file inside it before";
     case PlanReason::Missing:
         return "does not exist";
+    case PlanReason::LinkElsewhere:
+        return "a link that does not lead to a file in its own directory";
     }
     return "";
 }
@@ -142,6 +169,19 @@ ArchivePlan MakeArchivePlan(const ReportSettings& settings, const IncidentData& 
         file.Name = LastPathPart(section.Value);
         file.StartOffset = 0;
         file.Reason = platform::PathExists(section.Value) ? PlanReason::NamedFile : PlanReason::Missing;
+        platform::FileStatus status;
+        if (file.Reason == PlanReason::NamedFile && platform::GetFileStatus(section.Value, status) &&
+            (status.Attributes & platform::kAttrReparsePoint) != 0) {
+            // A link is followed only to a file of its own directory.
+            std::string packed;
+            if (!ResolveLinkInOwnDirectory(section.Value, packed)) {
+                file.Reason = PlanReason::LinkElsewhere;
+            } else if (packed != section.Value) {
+                file.LinkPath = section.Value;
+                file.SourcePath = packed;
+                file.Name = LastPathPart(packed);
+            }
+        }
         section.Files.push_back(std::move(file));
         plan.Sections.push_back(std::move(section));
     }

@@ -25,7 +25,8 @@ enum class PlanReason {
     BeforeWindow,      // last written at or before the window opened
     ReplacedTrailing,  // wholly after the window, and a later such file is the trailing file
     NothingBefore,     // wholly after the window, and no file inside it came before
-    Missing            // an AddFiles value that names nothing
+    Missing,           // an AddFiles value that names nothing
+    LinkElsewhere      // a link that does not lead to a regular file directly inside its own directory
 };
 
 // The reason as the settings check prints it ("inside the window", ...).
@@ -33,10 +34,14 @@ const char* ReasonText(PlanReason reason);
 bool IsPacked(PlanReason reason);
 
 struct PlannedFile {
-    std::string SourcePath;        // the path the writer is handed
+    // The path the writer is handed: for a link followed, the file it leads
+    // to (in the same directory), which is judged by its own times and
+    // packed under its own name.
+    std::string SourcePath;
     std::string Name;              // the name the status text shows
     std::int32_t StartOffset = 0;  // as configured (AddDirs) or 0 (AddFiles)
     PlanReason Reason = PlanReason::InsideWindow;
+    std::string LinkPath;  // the link found when SourcePath is where it leads, else empty
     bool Packed() const { return IsPacked(Reason); }
 };
 

@@ -18,6 +18,32 @@ const char* const kAddFailed = "Adding files to incident report ZIP file failed"
 const char* const kFinishFailed = "Finishing incident report ZIP file failed";
 const char* const kNotStored = " files could not be added to the incident report ZIP file";
 
+// path as the operator finds it, from wherever the program was started.
+std::string AbsolutePath(const std::string& path) {
+    const bool absolute = (!path.empty() && platform::IsPathSeparator(path[0])) ||
+                          (platform::kPathSeparator == '\\' && path.size() >= 2 && path[1] == ':');
+    const std::string cwd = platform::CurrentDirectory(4096);
+    return absolute || cwd.empty() ? path : JoinPath(cwd, path);
+}
+
+// The failure of the exception being handled, for the line under a message:
+// the file and the system's reason.
+std::string FailureDetail() {
+    try {
+        throw;
+    } catch (const FileException& e) {
+        return platform::ShownName(AbsolutePath(e.Path)) + ": " + (e.Reason.empty() ? std::string(e.what()) : e.Reason);
+    } catch (const std::exception& e) {
+        return platform::ShownName(e.what());
+    } catch (...) {}
+    return std::string();
+}
+
+// A message of the stage with the detail of its failure on a line of its own.
+std::string WithDetail(const char* message, const std::string& detail) {
+    return detail.empty() ? std::string(message) : message + ("\n" + detail);
+}
+
 class Reporter {
 public:
     explicit Reporter(IReportFrontEnd* frontEnd) : frontEnd_(frontEnd) {}
@@ -88,29 +114,37 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
         zip.SetCompressionThreads(settings.CompressionThreads);
         const std::string archivePath = MakeArchivePath(settings.ReportsDir, archiveName);
         bool created = false;
+        std::string detail;
         try {
             zip.Open(archivePath, splitArchive, kVolumeSize, job.Reservation);
             created = true;
         } catch (...) {
             failed = true;
+            detail = FailureDetail();
         }
+        bool incomplete = false;
         if (!created) {
-            report.Message(kCreateFailed, MessageIcon::Error);
+            report.Message(WithDetail(kCreateFailed, detail), MessageIcon::Error);
         } else {
             bool addFailed = false;
             try {
                 AddAllFiles(zip, settings, *incident, job.TextFiles, report);
             } catch (...) {
                 addFailed = true;
+                detail = FailureDetail();
             }
             if (addFailed) {
-                failed = true;
-                report.Message(kAddFailed, MessageIcon::Error);
+                failed = incomplete = true;
+                report.Message(WithDetail(kAddFailed, detail), MessageIcon::Error);
             }
             // Nothing is left out without a word: told once, after the adding.
             if (zip.NotStoredCount() > 0) {
-                failed = true;
-                report.Message(std::to_string(zip.NotStoredCount()) + kNotStored, MessageIcon::Exclamation);
+                failed = incomplete = true;
+                // Each file whose reading failed on a line of its own, with the system's reason.
+                std::string text = std::to_string(zip.NotStoredCount()) + kNotStored;
+                for (const ZipWriter::FailedSource& source : zip.FailedSources())
+                    text += "\n" + platform::ShownName(source.SourcePath) + ": " + source.Reason;
+                report.Message(text, MessageIcon::Exclamation);
             }
         }
         bool finishFailed = false;
@@ -118,10 +152,15 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
             zip.Close();
         } catch (...) {
             finishFailed = true;
+            detail = FailureDetail();
         }
         if (finishFailed) {
             failed = true;
-            report.Message(kFinishFailed, MessageIcon::Error);
+            report.Message(WithDetail(kFinishFailed, detail), MessageIcon::Error);
+        }
+        if (job.Outcome != nullptr) {
+            job.Outcome->Finished = created && !finishFailed;
+            job.Outcome->Incomplete = incomplete;
         }
     } catch (...) {
         // Nothing may leave the stage.

@@ -9,6 +9,12 @@
 
 namespace archive {
 
+// What became of the archive, for a caller that needs more than the failure flag.
+struct ArchiveOutcome {
+    bool Finished = false;    // a complete archive stands under the archive's name
+    bool Incomplete = false;  // it lacks files: the adding failed, or files could not be added (operator told)
+};
+
 // What the report job hands the archive stage besides the settings.
 struct JobFiles {
     // The report text files of the working directory that this run wrote,
@@ -17,6 +23,8 @@ struct JobFiles {
     // The archive name's reservation (the archive path + ".part"), taken over
     // by the writer; null when there is none.
     platform::HeldFile* Reservation = nullptr;
+    // Filled in when given.
+    ArchiveOutcome* Outcome = nullptr;
 };
 
 // Creates the archive in settings.ReportsDir: the report text files of the

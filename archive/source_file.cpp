@@ -17,7 +17,10 @@ std::uint64_t ResolveStartOffset(SourceFile& source, const std::string& sourcePa
         std::size_t got = 0;
         while (got < sizeof head) {
             const long long n = source.In->Read(head + got, sizeof head - got);
-            if (n < 0) throw FileException("cannot read", sourcePath);
+            if (n < 0) {
+                const std::string reason = platform::SystemErrorText();
+                throw SourceException("cannot read", sourcePath, reason);
+            }
             if (n == 0) break;
             got += static_cast<std::size_t>(n);
         }
@@ -36,15 +39,52 @@ std::uint64_t ResolveStartOffset(SourceFile& source, const std::string& sourcePa
     // whole file is stored, as for the other negative settings, and the
     // files after it are packed as well.
     if (offset < 0) offset = 0;
-    if (!source.In->Seek(static_cast<std::uint64_t>(offset))) throw FileException("cannot position", sourcePath);
+    if (!source.In->Seek(static_cast<std::uint64_t>(offset))) {
+        const std::string reason = platform::SystemErrorText();
+        throw SourceException("cannot position", sourcePath, reason);
+    }
     return static_cast<std::uint64_t>(offset);
 }
 
 }  // namespace
 
+std::string DirectoryPartOf(const std::string& path) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (platform::IsPathSeparator(path[i]))
+            end = i + 1;
+        else if (platform::IsLeadByte(path[i]))
+            ++i;
+    }
+    return path.substr(0, end);
+}
+
+bool ResolveLinkInOwnDirectory(const std::string& path, std::string& packedPath) {
+    std::string target;
+    if (!platform::LinkTargetInOwnDirectory(path, target)) return false;
+    packedPath = DirectoryPartOf(path) + target;
+    return true;
+}
+
 SourceOpen OpenSource(const std::string& sourcePath, std::int32_t startOffset, SourceFile& source) {
-    source.StoredName = MakeStoredName(sourcePath);
+    source.PackedPath = sourcePath;
+    source.LinkPath.clear();
     if (!platform::GetFileStatus(sourcePath, source.Status)) return SourceOpen::Skipped;
+    if ((source.Status.Attributes & platform::kAttrReparsePoint) != 0) {
+        // A rotating logger's current.log -> log-7.log is packed as
+        // log-7.log; a link to anything else (/etc/shadow) is not followed.
+        if (!ResolveLinkInOwnDirectory(sourcePath, source.PackedPath)) return SourceOpen::LinkElsewhere;
+        if (source.PackedPath != sourcePath) source.LinkPath = sourcePath;
+        if (!platform::GetFileStatus(source.PackedPath, source.Status)) return SourceOpen::Skipped;
+        // Still a reparse point: on Windows one that is no link leads to
+        // itself; anything else was changed meanwhile.
+        std::string again;
+        if ((source.Status.Attributes & platform::kAttrReparsePoint) != 0 &&
+            (!ResolveLinkInOwnDirectory(source.PackedPath, again) || again != source.PackedPath))
+            return SourceOpen::LinkElsewhere;
+    }
+    const std::string& path = source.PackedPath;
+    source.StoredName = MakeStoredName(path);
     if (source.StoredName.empty()) return SourceOpen::NotStorable;
     // The local fields come from the system's conversion, not from the
     // calendar time, which cannot hold dates before 1970 on Windows.
@@ -56,7 +96,7 @@ SourceOpen OpenSource(const std::string& sourcePath, std::int32_t startOffset, S
     if (source.EncodedName.empty() || source.EncodedName.size() > 0xFFFF) return SourceOpen::NotStorable;
     if (source.IsDirectory) return SourceOpen::Opened;
     source.In = std::make_unique<platform::InputFile>();
-    if (!source.In->Open(sourcePath, platform::ShareMode::Any)) {
+    if (!source.In->OpenWithoutFollowing(path, platform::ShareMode::Any)) {
         source.In.reset();
         return SourceOpen::Skipped;
     }

@@ -143,10 +143,15 @@ void ZipWriter::Open(const std::string& path, bool spanned, std::uint64_t volume
         reservation_.Swap(*reservation);
     else if (!reservation_.Create(partPath))
         throw FileException("cannot create archive", partPath);
+    // The plain archive is written into the very file the reservation made,
+    // never into what its name leads to by now: in a reports directory that
+    // others may write, another process may have renamed it away and put a
+    // file of its own (or a hard link to any file) under the name.
     const std::string target = WritingPath();
-    if (!(spanned_ ? file_.Create(target) : file_.OpenExisting(target))) {
+    if (!(spanned_ ? file_.Create(target) : file_.OpenHeld(reservation_))) {
+        const std::string reason = platform::SystemErrorText();
         reservation_.Remove();
-        throw FileException("cannot create archive", target);
+        throw FileException("cannot create archive", target, reason);
     }
     open_ = true;
     if (spanned_) {
@@ -207,24 +212,57 @@ void ZipWriter::FlushPending() {
 void ZipWriter::NextVolume() {
     if (volume_ + 1 >= kMaxVolumes) throw ZipException("archive needs more than 999 volumes");
     FlushPending();
-    if (!file_.Close()) throw FileException("cannot write archive", VolumePath(volume_));
+    const bool keep = inEntry_ && volume_ == entryVolume_;
+    if (keep) {
+        // The entry may still be rolled back into this volume.
+        file_.Swap(kept_);
+        keptVolume_ = volume_;
+    } else if (!file_.Close()) {
+        throw FileException("cannot write archive", VolumePath(volume_));
+    }
     // Counted only once created: a file already under the next volume's name
     // is not this archive's and is never removed with it.
-    if (!file_.Create(VolumePath(volume_ + 1))) throw FileException("cannot create volume", VolumePath(volume_ + 1));
+    if (!file_.Create(VolumePath(volume_ + 1))) {
+        const std::string reason = platform::SystemErrorText();
+        if (keep) file_.Swap(kept_);
+        throw FileException("cannot create volume", VolumePath(volume_ + 1), reason);
+    }
     ++volume_;
     used_ = 0;
 }
 
+void ZipWriter::BeginEntry(const Position& start) {
+    inEntry_ = true;
+    entryVolume_ = start.Volume;
+}
+
+void ZipWriter::EndEntryVolumes(bool check) {
+    inEntry_ = false;
+    if (!kept_.IsOpen()) return;
+    if (!kept_.Close() && check) {
+        broken_ = true;
+        throw FileException("cannot write archive", VolumePath(keptVolume_));
+    }
+}
+
 void ZipWriter::Rollback(const Position& to) {
-    // The file is opened anew: the handle that saw the failed write keeps
-    // reporting it, although everything before the entry is intact.
+    // Back to where the entry started, in the files this writer made: the
+    // volumes after the entry's first go (the current one through its own
+    // file), and the file the entry started in is cut back where it started.
+    // Nothing is opened again by name.
     buffer_.clear();
-    if (file_.IsOpen()) file_.Close();
-    for (std::uint32_t v = volume_; v > to.Volume; --v) platform::RemoveFile(VolumePath(v));
-    volume_ = to.Volume;
-    const std::string path = WritingPath();
-    if (!file_.OpenExisting(path)) throw FileException("cannot reopen archive", path);
-    if (!file_.Truncate(to.Offset) || !file_.Seek(to.Offset)) throw FileException("cannot truncate archive", path);
+    if (to.Volume != volume_) {
+        if (file_.IsOpen())
+            file_.Remove();
+        else
+            platform::RemoveFile(VolumePath(volume_));
+        for (std::uint32_t v = volume_ - 1; v > to.Volume; --v) platform::RemoveFile(VolumePath(v));
+        if (!kept_.IsOpen() || keptVolume_ != to.Volume)
+            throw FileException("cannot reopen archive", VolumePath(to.Volume));
+        file_.Swap(kept_);
+        volume_ = to.Volume;
+    }
+    if (!file_.Rewind(to.Offset)) throw FileException("cannot truncate archive", WritingPath());
     used_ = to.Offset;
 }
 
@@ -309,19 +347,24 @@ void ZipWriter::Fill() {
     while (readNext_ < queue_.size() && readNext_ < kMaxAhead) {
         Pending& p = queue_[readNext_];
         if (p.State == Pending::Kind::Queued && p.Error == nullptr) OpenPending(p);
-        // Nothing is read past an entry that fails: the writing stops there.
-        if (p.Error != nullptr) return;
+        // Nothing is read past an entry that fails, since the writing stops
+        // there, unless its source failed: that entry is left out.
+        if (p.Error != nullptr && !p.SourceFailed) return;
         if (p.AllRead) {
             ++readNext_;
             continue;
         }
         DeflateBlock* block = Pool().TryTake();
         if (block == nullptr) return;
-        if (!ReadBlock(*p.In, p.ContentSize, p.ReadSoFar, tail_, *block)) {
+        std::string reason;
+        if (!ReadBlock(*p.In, p.ContentSize, p.ReadSoFar, tail_, *block, reason)) {
             pool_->GiveBack(block);
-            p.Error = std::make_exception_ptr(FileException("cannot read", p.SourcePath));
+            p.Error = std::make_exception_ptr(SourceException("cannot read", p.SourcePath, reason));
+            p.SourceFailed = true;
             p.AllRead = true;
-            return;
+            p.In->Close();
+            ++readNext_;
+            continue;
         }
         pool_->Submit(block);
         p.Blocks.push_back(block);
@@ -367,6 +410,10 @@ void ZipWriter::OpenPending(Pending& p) {
         p.State = Pending::Kind::File;
         p.AllRead = false;
         tail_.clear();
+    } catch (const SourceException&) {
+        p.Error = std::current_exception();
+        p.SourceFailed = true;
+        p.AllRead = true;
     } catch (...) {
         p.Error = std::current_exception();
         p.AllRead = true;
@@ -374,7 +421,7 @@ void ZipWriter::OpenPending(Pending& p) {
 }
 
 bool ZipWriter::ReadBlock(platform::InputFile& in, std::uint64_t contentSize, std::uint64_t& readSoFar,
-                          std::vector<std::uint8_t>& tail, DeflateBlock& block) {
+                          std::vector<std::uint8_t>& tail, DeflateBlock& block, std::string& reason) {
     // The entry takes the bytes the file had when it was opened: a file
     // written faster than it is packed (or the archive itself, when a
     // pattern matches it) cannot make it endless. That holds for a size of 0
@@ -389,7 +436,10 @@ bool ZipWriter::ReadBlock(platform::InputFile& in, std::uint64_t contentSize, st
     std::size_t got = 0;
     while (got < want) {
         const long long n = in.Read(block.Input.data() + tail.size() + got, want - got);
-        if (n < 0) return false;
+        if (n < 0) {
+            reason = platform::SystemErrorText();
+            return false;
+        }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -402,7 +452,18 @@ bool ZipWriter::ReadBlock(platform::InputFile& in, std::uint64_t contentSize, st
 }
 
 bool ZipWriter::WritePending(Pending& p) {
-    if (p.Error != nullptr) std::rethrow_exception(p.Error);
+    if (p.Error != nullptr) {
+        if (!p.SourceFailed) std::rethrow_exception(p.Error);
+        // Failed before anything of it was written.
+        std::string reason;
+        try {
+            std::rethrow_exception(p.Error);
+        } catch (const FileException& e) {
+            reason = e.Reason;
+        } catch (...) {}
+        NoteSourceFailure(p, reason);
+        return false;
+    }
     switch (p.State) {
     case Pending::Kind::Directory:
     case Pending::Kind::File:
@@ -413,6 +474,7 @@ bool ZipWriter::WritePending(Pending& p) {
     }
     Entry& e = p.E;
     const Position start{volume_, used_};
+    BeginEntry(start);
     try {
         if (p.State == Pending::Kind::Directory) {
             StartEntry(e);
@@ -427,16 +489,35 @@ bool ZipWriter::WritePending(Pending& p) {
             }
         }
         FlushPending();
+    } catch (const SourceException& failure) {
+        // The source failed, not the archive: the entry goes, the next follows.
+        try {
+            Rollback(start);
+        } catch (...) {
+            broken_ = true;
+            EndEntryVolumes(false);
+            throw;
+        }
+        EndEntryVolumes(true);
+        NoteSourceFailure(p, failure.Reason);
+        return false;
     } catch (...) {
         try {
             Rollback(start);
         } catch (...) {
             broken_ = true;
         }
+        EndEntryVolumes(false);
         throw;
     }
+    EndEntryVolumes(true);
     entries_.push_back(e);
     return true;
+}
+
+void ZipWriter::NoteSourceFailure(const Pending& p, const std::string& reason) {
+    ++notStored_;
+    failed_.push_back(FailedSource{p.SourcePath, reason});
 }
 
 void ZipWriter::WriteFileEntry(Pending& p) {
@@ -502,7 +583,8 @@ void ZipWriter::RewriteWithZip64(Pending& p, Entry& e) {
     for (DeflateBlock* b : p.Blocks) pool_->GiveBack(b);
     p.Blocks.clear();
     p.AllRead = true;
-    if (!p.In || !p.In->Seek(p.Offset)) throw FileException("cannot position", p.SourcePath);
+    if (!p.In || !p.In->Seek(p.Offset))
+        throw SourceException("cannot position", p.SourcePath, platform::SystemErrorText());
     e.Crc = 0;
     e.CompressedSize = 0;
     e.UncompressedSize = 0;
@@ -515,8 +597,10 @@ void ZipWriter::RewriteWithZip64(Pending& p, Entry& e) {
     std::vector<std::uint8_t> tail;
     std::uint64_t readSoFar = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
+    std::string reason;
     do {
-        if (!ReadBlock(*p.In, p.ContentSize, readSoFar, tail, block)) throw FileException("cannot read", p.SourcePath);
+        if (!ReadBlock(*p.In, p.ContentSize, readSoFar, tail, block, reason))
+            throw SourceException("cannot read", p.SourcePath, reason);
         deflater.Compress(block);
         e.UncompressedSize += block.DataSize();
         e.CompressedSize += block.Output.size();
@@ -705,14 +789,16 @@ void ZipWriter::Finish() {
     const auto records = EndRecords(entries_.size(), countHere, cdSize, cdStart, end);
     RawWrite(records.data(), records.size());
     FlushPending();
-    if (!file_.Close()) throw FileException("cannot write archive", WritingPath());
     if (spanned_) {
-        if (!platform::MoveFileNoReplace(WritingPath(), FinalPath()))
-            throw FileException("cannot name archive", FinalPath());
+        // The last volume is named from its own open file: a file planted
+        // under the volume's name never becomes the archive.
+        if (!file_.Rename(FinalPath())) ThrowNamingFailure(WritingPath());
+        CloseNamed();
         reservation_.Remove();
     } else {
+        if (!file_.Close()) throw FileException("cannot write archive", WritingPath());
         // Renamed while held: no clean-up can take the finished archive.
-        if (!reservation_.Rename(FinalPath())) throw FileException("cannot name archive", FinalPath());
+        if (!reservation_.Rename(FinalPath())) ThrowNamingFailure(WritingPath());
         reservation_.Release();
     }
 }
@@ -721,11 +807,11 @@ void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
     // In place: without the spanning signature and the data descriptors every
     // entry moves towards the start of the volume, so the rewrite needs no
     // room beyond what the volume takes already, also on a disk that ran full.
+    // The volume is rewritten through the file this writer made for it, never
+    // opened again by name.
     const std::string volumePath = VolumePath(0);
     FlushPending();
-    if (!file_.Close()) throw FileException("cannot write archive", volumePath);
-    platform::OutputFile file;
-    if (!file.OpenExisting(volumePath)) throw FileException("cannot reopen archive", volumePath);
+    platform::OutputFile& file = file_;
     auto putAt = [&](std::uint64_t at, const void* data, std::size_t size) {
         if (!file.Seek(at) || !file.Write(data, size)) throw FileException("cannot write archive", volumePath);
     };
@@ -768,17 +854,44 @@ void ZipWriter::RewriteAsPlain(const std::string& finalPath) {
         EndRecords(plain.size(), plain.size(), cdSize, Position{0, offset}, Position{0, offset + cdSize});
     tail.insert(tail.end(), records.begin(), records.end());
     putAt(offset, tail.data(), tail.size());
-    if (!file.Truncate(offset + tail.size()) || !file.Close()) throw FileException("cannot write archive", volumePath);
-    if (!platform::MoveFileNoReplace(volumePath, finalPath)) throw FileException("cannot name archive", finalPath);
+    if (!file.Truncate(offset + tail.size())) throw FileException("cannot write archive", volumePath);
+    if (!file.Rename(finalPath)) ThrowNamingFailure(volumePath);
+    CloseNamed();
     reservation_.Remove();
+}
+
+void ZipWriter::ThrowNamingFailure(const std::string& from) const {
+    // The archive's name taken meanwhile, or the file itself gone (another
+    // process removed it): the one that failed is named.
+    const std::string reason = platform::SystemErrorText();
+    throw FileException("cannot name archive", platform::PathExists(FinalPath()) ? FinalPath() : from, reason);
+}
+
+void ZipWriter::CloseNamed() {
+    // Flushed already when it was named; a failure now still leaves no
+    // doubtful file under the archive's name.
+    if (file_.Close()) return;
+    const std::string reason = platform::SystemErrorText();
+    platform::RemoveFile(FinalPath());
+    throw FileException("cannot write archive", FinalPath(), reason);
 }
 
 void ZipWriter::Discard() {
     buffer_.clear();
-    if (file_.IsOpen()) file_.Close();
-    if (spanned_)
-        for (std::uint32_t v = 0; v <= volume_; ++v) platform::RemoveFile(VolumePath(v));
-    reservation_.Remove();  // a plain archive's own file
+    inEntry_ = false;
+    if (spanned_) {
+        // The open volumes go through their own files, as long as their names
+        // are still theirs; the closed ones by name.
+        const bool current = file_.IsOpen();
+        const bool kept = kept_.IsOpen();
+        if (current) file_.Remove();
+        if (kept) kept_.Remove();
+        for (std::uint32_t v = 0; v <= volume_; ++v)
+            if (!(current && v == volume_) && !(kept && v == keptVolume_)) platform::RemoveFile(VolumePath(v));
+    } else if (file_.IsOpen()) {
+        file_.Close();
+    }
+    reservation_.Remove();  // a plain archive's own file, as long as the name is still its
     open_ = false;
 }
 

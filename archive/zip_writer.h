@@ -26,9 +26,20 @@ public:
 // written or moved, a source file cannot be read or positioned.
 class FileException : public std::runtime_error {
 public:
-    FileException(const std::string& what, const std::string& path)
-        : std::runtime_error(what + ": " + path), Path(path) {}
+    // reason: the system's text for the call that failed, taken before
+    // anything else can change it.
+    FileException(const std::string& what, const std::string& path, std::string reason = platform::SystemErrorText())
+        : std::runtime_error(what + ": " + path), Path(path), Reason(std::move(reason)) {}
     std::string Path;
+    std::string Reason;
+};
+
+// A source that fails while it is read (a bad sector), not the archive: its
+// entry is rolled back and the writer goes on with the next one.
+class SourceException : public FileException {
+public:
+    SourceException(const std::string& what, const std::string& path, std::string reason)
+        : FileException(what, path, std::move(reason)) {}
 };
 
 // MS-DOS date (high 16 bits) and time (low 16 bits) of a local broken-down
@@ -62,6 +73,11 @@ public:
     // reservation is removed. No file is ever replaced: the working name, a
     // volume or the final name that already exists makes the archive fail.
     // So a file of the archive's name is always a complete archive.
+    // Every file is written only through what created it: the plain archive
+    // through the reservation's own file, a volume through the file made for
+    // it, and each gets its final name from that open file. What another
+    // process puts under their names meanwhile is neither written nor named;
+    // a file removed meanwhile makes Close fail.
     // Throws ZipException or FileException.
     void Open(const std::string& path, bool spanned, std::uint64_t volumeSize,
               platform::HeldFile* reservation = nullptr);
@@ -78,9 +94,11 @@ public:
     // neither a file nor a directory), or no entry can be started (not open).
     // Sources that exist but cannot be stored (no name left, a name too long
     // for the format) are counted in NotStoredCount.
-    // Throws on read, write, positioning and compression errors; the entry is
-    // then rolled back, so that the archive still holds every earlier entry.
-    // Entries queued before are written first.
+    // A source that fails while it is read or positioned is rolled back,
+    // counted in NotStoredCount and listed in FailedSources: false, and the
+    // archive goes on. Throws on write and compression errors of the archive
+    // itself; the entry is then rolled back, so that the archive still holds
+    // every earlier entry. Entries queued before are written first.
     bool AddFile(const std::string& sourcePath, int level, std::int32_t startOffset);
 
     // Queues an entry, added by WriteQueued as AddFile adds it, after the
@@ -96,11 +114,11 @@ public:
     // Queues a call made at its turn, between the entries queued before and after it.
     void QueueCall(std::function<void()> call);
     // Reads, compresses and writes every queued entry in order. Returns the
-    // number of entries added (a source that cannot be added is skipped, as
-    // AddFile skips it). Throws what AddFile throws, and what an onTurn or a
-    // queued call throws, at that entry's turn: the entry is then rolled back,
-    // every entry before it stays in the archive, and the rest of the queue
-    // is dropped.
+    // number of entries added (a source that cannot be added, or fails while
+    // it is read, is skipped, as AddFile skips it). Throws what AddFile
+    // throws, and what an onTurn or a queued call throws, at that entry's
+    // turn: the entry is then rolled back, every entry before it stays in the
+    // archive, and the rest of the queue is dropped.
     std::size_t WriteQueued();
 
     // Threads that compress at once: a positive number up to 64; 0, a
@@ -120,8 +138,15 @@ public:
 
     bool IsOpen() const { return open_; }
     std::size_t EntryCount() const { return entries_.size(); }
-    // Sources that exist but could not be stored since the archive was opened.
+    // Sources that exist but could not be added since the archive was opened:
+    // no name to store them under, or their reading failed.
     std::size_t NotStoredCount() const { return notStored_; }
+    // Those whose reading failed, in their order, each with the system's reason.
+    struct FailedSource {
+        std::string SourcePath;  // as given
+        std::string Reason;
+    };
+    const std::vector<FailedSource>& FailedSources() const { return failed_; }
     // The archive path without its extension (a dot in a directory name is
     // none), and the file of a spanned archive's volume: that base with the
     // extension ".000", ".001", ...
@@ -185,8 +210,9 @@ private:
         std::uint64_t ReadSoFar = 0;
         std::deque<DeflateBlock*> Blocks;  // read and handed to the threads, not yet written
         bool AllRead = false;
-        bool NotStored = false;    // exists, but cannot be stored (NotStoredCount)
-        std::exception_ptr Error;  // thrown at its turn to be written
+        bool NotStored = false;     // exists, but cannot be stored (NotStoredCount)
+        std::exception_ptr Error;   // thrown at its turn to be written
+        bool SourceFailed = false;  // Error is a SourceException: the entry is left out, the rest goes on
     };
 
     // Reads ahead: takes the next entries' turns and hands their blocks to
@@ -194,10 +220,19 @@ private:
     void Fill();
     void OpenPending(Pending& p);
     // Reads the next block of an entry's content into block (the dictionary
-    // from tail); false with block untouched but for its input on a read error.
+    // from tail); false with block untouched but for its input on a read
+    // error, whose reason then is the system's text for it.
     static bool ReadBlock(platform::InputFile& in, std::uint64_t contentSize, std::uint64_t& readSoFar,
-                          std::vector<std::uint8_t>& tail, DeflateBlock& block);
+                          std::vector<std::uint8_t>& tail, DeflateBlock& block, std::string& reason);
     bool WritePending(Pending& p);
+    // A source left out because its reading failed.
+    void NoteSourceFailure(const Pending& p, const std::string& reason);
+    // An entry is written from start on: until EndEntryVolumes the volume it
+    // starts in stays open (kept_) when the entry moves on to the next, so
+    // that a rollback goes back into it without opening it again by name.
+    void BeginEntry(const Position& start);
+    // Closes what BeginEntry kept open; with check, a failure to do so throws.
+    void EndEntryVolumes(bool check);
     void WriteFileEntry(Pending& p);
     // The entry again, compressed on this thread, with room for ZIP64 sizes.
     void RewriteWithZip64(Pending& p, Entry& e);
@@ -217,6 +252,11 @@ private:
     void Rollback(const Position& to);
     void Finish();
     void RewriteAsPlain(const std::string& finalPath);
+    // Closes the volume that has just been given the archive's name; throws,
+    // with the name removed again, when that fails.
+    void CloseNamed();
+    // Throws the failure to give the finished file the archive's name.
+    [[noreturn]] void ThrowNamingFailure(const std::string& from) const;
     // Closes and removes every file written: what cannot be finished is no archive.
     void Discard();
 
@@ -252,10 +292,15 @@ private:
     std::string base_;  // path without its extension
     platform::OutputFile file_;
     platform::HeldFile reservation_;  // path + kPartSuffix
+    platform::OutputFile kept_;       // the volume the entry being written starts in, while it is not file_
+    std::uint32_t keptVolume_ = 0;
+    bool inEntry_ = false;
+    std::uint32_t entryVolume_ = 0;  // the volume the entry being written starts in
     std::uint32_t volume_ = 0;
     std::uint64_t used_ = 0;  // bytes in the current volume (or file)
     std::vector<Entry> entries_;
     std::size_t notStored_ = 0;
+    std::vector<FailedSource> failed_;
     std::uint64_t plainLimit_ = 0xFFFFFFFFull;
     std::uint64_t reserveFrom_ = 0xC0000000ull;
 

@@ -1,6 +1,7 @@
 #include "job/casewright_doc.h"
 
 #include <chrono>
+#include <iterator>
 #include <string>
 
 #include "archive/build_archive.h"
@@ -31,6 +32,28 @@ bool IsReportName(const std::string& name, const std::string& suffix) {
            IsDigits(name, prefix, 4) && name[prefix + 4] == '_' && IsDigits(name, prefix + 5, 6) &&
            name.compare(prefix + 11, std::string::npos, suffix) == 0;
 }
+
+// path of a file in the working directory as the operator finds it.
+std::string InWorkingDirectory(const std::string& name) {
+    const std::string cwd = platform::CurrentDirectory(4096);
+    return cwd.empty() ? name : cwd + std::string(1, platform::kPathSeparator) + name;
+}
+
+// The front end as the archive stage sees it: what it shows holds names of
+// files, which may hold any byte; no control character of theirs reaches a
+// status bar, a terminal or a message box.
+class ShownFrontEnd : public IReportFrontEnd {
+public:
+    explicit ShownFrontEnd(IReportFrontEnd* inner) : Inner(inner) {}
+    void ShowStatus(const std::string& text) override { Inner->ShowStatus(platform::ShownName(text)); }
+    void ShowMessage(const std::string& text, MessageIcon icon) override {
+        Inner->ShowMessage(platform::ShownName(text, true), icon);
+    }
+    const IncidentData* GetIncidentData() override { return Inner->GetIncidentData(); }
+
+private:
+    IReportFrontEnd* Inner;
+};
 
 }  // namespace
 
@@ -72,7 +95,7 @@ bool CCasewrightDoc::StopReport() {
 void CCasewrightDoc::ShowStatus(const std::string& text) {
     if (FrontEnd == nullptr) return;
     try {
-        FrontEnd->ShowStatus(text);
+        FrontEnd->ShowStatus(platform::ShownName(text));
     } catch (...) {
         // A front end that cannot show the text loses it; the job goes on.
     }
@@ -81,7 +104,7 @@ void CCasewrightDoc::ShowStatus(const std::string& text) {
 void CCasewrightDoc::ShowMessage(const std::string& text, MessageIcon icon) {
     if (FrontEnd == nullptr) return;
     try {
-        FrontEnd->ShowMessage(text, icon);
+        FrontEnd->ShowMessage(platform::ShownName(text, true), icon);
     } catch (...) {}
 }
 
@@ -89,8 +112,19 @@ const char* const CCasewrightDoc::kLockFileName = "Casewright.lock";
 
 std::string CCasewrightDoc::BusyMessage(const std::string& workingDirectory) {
     std::string text = "Another incident report is being created in the working directory";
-    text += workingDirectory.empty() ? std::string(".") : "\n" + workingDirectory;
+    text += workingDirectory.empty() ? std::string(".") : "\n" + platform::ShownName(workingDirectory);
     text += "\nThis report was not created. Please try again when the other report is ready.";
+    return text;
+}
+
+std::string CCasewrightDoc::LockRefusedMessage(const std::string& lockPath, const std::string& problem) {
+    return "The lock file of the working directory cannot be used:\n" + platform::ShownName(lockPath) + ": " + problem +
+           "\nThis report was not created. Remove what stands under that name, then create the report again.";
+}
+
+std::string CCasewrightDoc::MissingTextFilesMessage(const std::vector<std::string>& pathsAndReasons) {
+    std::string text = "These text files are missing from the incident report:";
+    for (const std::string& line : pathsAndReasons) text += "\n" + line;
     return text;
 }
 
@@ -101,16 +135,25 @@ void CCasewrightDoc::ReportThreadProc(CCasewrightDoc* document) {
 }
 
 void CCasewrightDoc::RunPipeline() {
+    LastOutcome = ReportOutcome::NotMade;
+    LastArchive = archive::ArchiveOutcome();
+    LastArchiveKnown = false;
     // A second job in the same working directory would overwrite, pack and
     // delete the text files of this one: only one job at a time may use it.
-    // Where no lock file can be made (a directory without write access), no
-    // text file can be written either, and the job runs without the lock.
+    // Something under the lock file's name that cannot be locked (a
+    // directory, a link) would let every job in: the report is refused. Where
+    // no lock file can be made at all (a directory without write access, a
+    // full disk), no text file can be written either: the job runs without
+    // the lock, and the report says what it lacks.
     platform::DirectoryLock lock;
-    const bool busy = lock.TryAcquire(kLockFileName) == platform::LockResult::Busy;
+    const platform::LockResult locked = lock.TryAcquire(kLockFileName);
     ShowStatus("Creating report started...");
-    if (busy) {
+    if (locked == platform::LockResult::Busy || locked == platform::LockResult::Refused) {
         LastArchiveFailed = true;
-        ShowMessage(BusyMessage(platform::CurrentDirectory(4096)), MessageIcon::Error);
+        ShowMessage(locked == platform::LockResult::Busy
+                        ? BusyMessage(platform::CurrentDirectory(4096))
+                        : LockRefusedMessage(InWorkingDirectory(kLockFileName), lock.Problem()),
+                    MessageIcon::Error);
         ShowStatus("Ready");
         return;
     }
@@ -129,12 +172,22 @@ void CCasewrightDoc::RunPipeline() {
     // its own. One that cannot be removed (a read-only directory, another
     // user's file) is not this run's: it is neither packed nor deleted.
     TextFilesWritten.clear();
+    std::vector<std::string> notReplaced;  // why, for each text file that could not be removed
     for (const char* name : report::kTextFiles) {
-        platform::RemoveFile(name);
-        if (!platform::PathExists(name)) TextFilesWritten.push_back(name);
+        const bool removed = platform::RemoveFile(name);
+        const std::string why = removed ? std::string() : platform::SystemErrorText();
+        if (!platform::PathExists(name)) {
+            TextFilesWritten.push_back(name);
+            notReplaced.emplace_back();
+        } else {
+            notReplaced.push_back("an earlier file stands there and cannot be replaced: " + why);
+        }
     }
 
+    SettingsProblem.clear();
     guarded([&] { ReadSettings(); });
+    // Told once: every setting took its default.
+    if (!SettingsProblem.empty()) ShowStatus(SettingsProblem);
     std::string archiveName;
     guarded([&] { archiveName = MakeArchiveName(); });
     LastArchiveName = archiveName;
@@ -144,9 +197,32 @@ void CCasewrightDoc::RunPipeline() {
     guarded([&] { WriteDirInfo(); });
     ShowStatus("Creating SysInfo.txt...");
     guarded([&] { WriteSysInfoFile(); });
+
+    // Only complete text files are packed (a stage removes one it could not
+    // finish); each one missing is named, with why.
+    TextFilesComplete.clear();
+    std::vector<std::string> missing;
+    for (std::size_t i = 0; i < std::size(report::kTextFiles); ++i) {
+        const std::string name = report::kTextFiles[i];
+        std::string why = notReplaced[i];
+        platform::FileStatus status;
+        if (why.empty() && platform::GetFileStatus(name, status) && (status.Attributes & platform::kAttrDirectory) == 0)
+            TextFilesComplete.push_back(name);
+        else if (why.empty())
+            why = platform::ReportTextFileProblem(name).empty() ? "not written" : platform::ReportTextFileProblem(name);
+        if (!why.empty()) missing.push_back(platform::ShownName(InWorkingDirectory(name)) + ": " + why);
+    }
+
     bool archiveFailed = true;
     guarded([&] { archiveFailed = BuildArchive(SplitArchive.load(), archiveName); });
     LastArchiveFailed = archiveFailed;
+    // A stage that does not say what became of the archive made it when it did not fail.
+    const bool made = LastArchiveKnown ? LastArchive.Finished : !archiveFailed;
+    if (made && !missing.empty()) ShowMessage(MissingTextFilesMessage(missing), MessageIcon::Exclamation);
+    if (made) {
+        const bool whole = missing.empty() && SettingsProblem.empty() && !(LastArchiveKnown && LastArchive.Incomplete);
+        LastOutcome = whole ? ReportOutcome::Complete : ReportOutcome::Incomplete;
+    }
     ShowStatus("Cleanup...");
     for (const std::string& name : TextFilesWritten) platform::RemoveFile(name);
     ArchiveReservation.Remove();  // still held: the archive stage never took it over
@@ -160,6 +236,12 @@ void CCasewrightDoc::ReadSettings() {
     if (!path.empty()) path += std::string(1, platform::kPathSeparator) + "Report.ini";
     CIniFile ini(path);
     ini.SetSection("ReportSettings");
+    // A file that stands there but cannot be read gives the defaults too;
+    // unlike a missing one, that is said.
+    const std::string problem = path.empty() ? std::string() : platform::ProfileFileProblem(path);
+    SettingsProblem = problem.empty() ? std::string()
+                                      : "Report.ini cannot be read, the report is made with the default settings: " +
+                                            platform::ShownName(path) + ": " + problem;
 
     const std::pair<const char*, std::vector<std::string>*> lists[] = {
         {"InfoDir", &InfoDirs}, {"AddDir", &AddDirs}, {"AddFile", &AddFiles}};
@@ -263,7 +345,11 @@ void CCasewrightDoc::WriteSysInfoFile() { sysinfo::WriteSysInfoFile(report::kSys
 bool CCasewrightDoc::BuildArchive(bool splitArchive, const std::string& archiveName) {
     const IncidentData* incident = FrontEnd != nullptr ? FrontEnd->GetIncidentData() : nullptr;
     archive::JobFiles job;
-    job.TextFiles = TextFilesWritten;
+    job.TextFiles = TextFilesComplete;
     job.Reservation = &ArchiveReservation;
-    return archive::BuildArchive(GetSettings(), incident, splitArchive, archiveName, FrontEnd, job);
+    job.Outcome = &LastArchive;
+    LastArchiveKnown = true;
+    ShownFrontEnd shown(FrontEnd);
+    return archive::BuildArchive(GetSettings(), incident, splitArchive, archiveName,
+                                 FrontEnd != nullptr ? &shown : nullptr, job);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "archive/build_archive.h"
 #include "job/auto_reset_event.h"
 #include "platform/platform.h"
 #include "report/report_types.h"
@@ -48,10 +49,30 @@ public:
     // instead of a report when another job holds it.
     static const char* const kLockFileName;  // "Casewright.lock"
     static std::string BusyMessage(const std::string& workingDirectory);
+    // What a job shows instead of a report when something stands under the
+    // lock file's name that cannot be locked (a directory, a link): then no
+    // job could keep another out. problem: what stands there, or why it
+    // cannot be locked.
+    static std::string LockRefusedMessage(const std::string& lockPath, const std::string& problem);
+    // What a job shows after a report made without some of its text files:
+    // each file's path and why it is missing, one line each.
+    static std::string MissingTextFilesMessage(const std::vector<std::string>& pathsAndReasons);
 
     // The settings of the last run.
     ReportSettings GetSettings() const;
-    // Whether the archive stage of the last run failed (for the batch front end's exit status).
+    // Why the last ReadSettings found Report.ini but could not read it (the
+    // settings then took their defaults), on one line with the file's path;
+    // empty when it was read or there is none.
+    const std::string& GetSettingsProblem() const { return SettingsProblem; }
+
+    // What became of the last run's report; read it once the job has ended.
+    enum class ReportOutcome {
+        NotMade,     // no report: the archive was not made, or another job held the working directory
+        Complete,    // made with everything configured that exists
+        Incomplete,  // made, but without some of it (text files, files that could not be added, the settings)
+    };
+    ReportOutcome GetLastOutcome() const { return LastOutcome; }
+    // Whether the archive stage of the last run failed or did not run.
     bool DidLastArchiveFail() const { return LastArchiveFailed.load(); }
     // The archive name the last run made (empty before the first run); read
     // it only once the job has ended.
@@ -82,6 +103,13 @@ protected:
     // The report text files that this run may pack and delete: all but those
     // that an earlier run left and that could not be removed.
     std::vector<std::string> TextFilesWritten = report::TextFileNames();
+    // Those of them that the stages wrote completely: the ones packed.
+    std::vector<std::string> TextFilesComplete = report::TextFileNames();
+    // What the archive stage did with the archive; Known when it says.
+    archive::ArchiveOutcome LastArchive;
+    bool LastArchiveKnown = false;
+    std::string SettingsProblem;
+    ReportOutcome LastOutcome = ReportOutcome::NotMade;
 
     std::unique_ptr<AutoResetEvent> StopEvent;
     std::unique_ptr<std::thread> WorkerThread;

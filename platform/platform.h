@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -188,6 +189,11 @@ public:
     // FIFOs and sockets are refused, on Linux before anything is opened.
     // Linux knows no sharing modes: share has no effect there.
     bool Open(const std::string& path, ShareMode share);
+    // As Open, but only the file that stands under path itself in its
+    // directory: a symbolic link at the last component is refused, not
+    // followed (Windows: the file opened must lie in path's directory, as
+    // GetFinalPathNameByHandle tells).
+    bool OpenWithoutFollowing(const std::string& path, ShareMode share);
     bool IsOpen() const;
     // Reads up to size bytes; returns the count read, 0 at the end, -1 on error.
     long long Read(void* buffer, std::size_t size);
@@ -224,19 +230,37 @@ struct FileStatus {
 // Attribute bits, size and last-write time of path; false when they cannot be read.
 bool GetFileStatus(const std::string& path, FileStatus& status);
 
+// Whether the symbolic link path (on Windows any reparse point) leads to a
+// regular file directly inside the directory that holds path, both resolved
+// as realpath resolves them (Windows: GetFinalPathNameByHandle), so that a
+// directory reached through a link of its own is the same directory;
+// targetName is then that file's name there. False for every other link:
+// one into another directory or a subdirectory, to a directory, a device or a
+// FIFO, or to nothing.
+bool LinkTargetInOwnDirectory(const std::string& path, std::string& targetName);
+
 // ---------------------------------------------------------------------------
 // Output files (the archive and its volumes)
 // ---------------------------------------------------------------------------
+class HeldFile;
+
 class OutputFile {
 public:
     OutputFile();
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
+    void Swap(OutputFile& other) noexcept;
 
     // Creates path as a new file; fails when anything stands under the name
-    // (also a link, which is never followed). Linux: mode 0640 before the umask.
+    // (also a link, which is never followed). Linux: mode 0640 before the
+    // umask. Windows: others may read it while it is open, not rename,
+    // remove or write it.
     bool Create(const std::string& path);
+    // Opens the file that held created, for reading and writing, positioned
+    // at its start: that very file, whatever name it has by now; its name is
+    // not looked up.
+    bool OpenHeld(const HeldFile& held);
     // Opens an existing file for reading and writing, positioned at its start;
     // a link at the last component is not followed. Windows: others may go
     // on holding the file (see HeldFile).
@@ -248,6 +272,19 @@ public:
     std::uint64_t Position() const;
     // Sets the file's length; the position stays where it was.
     bool Truncate(std::uint64_t size);
+    // Cuts the file back to size bytes and positions there. Writes that
+    // failed before are forgotten: what they left is cut away.
+    bool Rewind(std::uint64_t size);
+    // A file made by Create: flushes it to the device and gives it the name
+    // newPath, which must not exist yet (not even as a link), from the open
+    // file itself, never by looking up the name it had (Linux: a hard link
+    // made from /proc/self/fd; Windows: renamed through its handle). The name
+    // it was created under goes, as long as it still names this file. The
+    // file stays open.
+    bool Rename(const std::string& newPath);
+    // A file made by Create: closes it and removes the name it was created
+    // under, as long as that still names this file.
+    bool Remove();
     // Flushes to the device and closes; false when anything failed.
     bool Close();
 
@@ -260,8 +297,14 @@ private:
 // A file that this process holds while it works on it, so that another
 // process that cleans up unfinished files leaves it alone: an advisory lock
 // (flock) on Linux, an open handle without delete sharing on Windows. The
-// file can still be opened for writing (OutputFile::OpenExisting).
+// file it created is written through it (OutputFile::OpenHeld).
 // ---------------------------------------------------------------------------
+namespace detail {
+// The system's own handle of a held file (Linux: its file descriptor; Windows:
+// its HANDLE), -1 or INVALID_HANDLE_VALUE when it holds none.
+std::intptr_t HeldFileHandle(const HeldFile& held);
+}  // namespace detail
+
 class HeldFile {
 public:
     HeldFile();
@@ -276,7 +319,11 @@ public:
     bool Take(const std::string& path);
     bool IsHeld() const;
     const std::string& Path() const;
-    // Gives the held file the name newPath, which must not exist yet; it stays held.
+    // Gives the held file the name newPath, which must not exist yet; it
+    // stays held. Linux: the name is given from the held file itself (a hard
+    // link made from /proc/self/fd), and the old name goes only while it
+    // still names this file, so a file planted under the old name never gets
+    // the new one. Windows: nobody else can rename the file while it is held.
     bool Rename(const std::string& newPath);
     // Removes the held file and gives it up.
     bool Remove();
@@ -284,6 +331,7 @@ public:
     void Release();
 
 private:
+    friend std::intptr_t detail::HeldFileHandle(const HeldFile& held);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -297,6 +345,10 @@ private:
 bool DirectoryLooksWritable(const std::string& directory);
 // Whether the entries of directory can be listed (an empty one can).
 bool DirectoryReadable(const std::string& directory);
+// Whether users other than its owner may rename, replace and remove the
+// files in directory: on Linux one writable for all without the sticky bit.
+// Always false on Windows, whose permissions this does not read.
+bool DirectoryOpenToOthers(const std::string& directory);
 // The bytes this user may still write on the volume that holds directory;
 // false when the system cannot tell.
 bool FreeBytesAvailable(const std::string& directory, std::uint64_t& bytes);
@@ -307,9 +359,15 @@ bool FreeBytesAvailable(const std::string& directory, std::uint64_t& bytes);
 // keeps locked; it is removed again when the holder releases it.
 // ---------------------------------------------------------------------------
 enum class LockResult {
-    Acquired,    // this object holds the lock
-    Busy,        // someone else holds it
-    Unavailable  // the lock file cannot be created or locked (no write access, no such directory)
+    Acquired,  // this object holds the lock
+    Busy,      // someone else holds it
+    // Something stands under the name that cannot serve as the lock file: a
+    // directory, a link (also a dangling one), a device, a file that cannot
+    // be opened or locked. Nobody can hold the lock then.
+    Refused,
+    // Nothing stands under the name, and no file can be made there (no write
+    // access, no such directory, a full disk).
+    CannotCreate
 };
 
 class DirectoryLock {
@@ -321,9 +379,16 @@ public:
 
     // Tries, without waiting, to lock lockPath, creating the file when it is
     // missing. A link (a reparse point on Windows) under that name is never
-    // followed: it makes the lock Unavailable.
+    // followed: it makes the lock Refused.
     LockResult TryAcquire(const std::string& lockPath);
     bool IsHeld() const;
+    // Why the last TryAcquire gave Refused or CannotCreate, on one line: what
+    // stands under the name, or the system's reason; empty otherwise.
+    const std::string& Problem() const;
+    // What stands under lockPath that makes TryAcquire refuse, found without
+    // opening anything (a directory, a link, another kind of file than a
+    // regular one); empty when nothing or a regular file stands there.
+    static std::string Obstacle(const std::string& lockPath);
     // Removes the lock file and gives up the lock.
     void Release();
 
@@ -331,6 +396,23 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// ---------------------------------------------------------------------------
+// Texts for the operator
+// ---------------------------------------------------------------------------
+// The system's text for the error of the call that has just failed (errno on
+// Linux, GetLastError on Windows), on one line. Call it before anything else
+// can change that error.
+std::string SystemErrorText();
+// The same for errno, the C library's error (streams, on both systems).
+std::string RuntimeErrorText();
+
+// A name (of a file, a directory, a path, a configured value) as it may be
+// written to standard output, standard error, a status text or a message: its
+// control characters written as '?' (MaskControls of platform/text.h; on
+// Linux, whose names are UTF-8, the C1 controls too). With keepLineEnds a
+// '\n' stays, for a whole message of several lines.
+std::string ShownName(std::string_view name, bool keepLineEnds = false);
 
 // ---------------------------------------------------------------------------
 // Report text files: created or replaced, every "\n" written as CR LF (a
@@ -362,6 +444,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Why the last report text file made for path (as given) in this process
+// left no complete file: the system's reason for the create, write or flush
+// that failed, on one line. Empty when it was completed or none was made.
+std::string ReportTextFileProblem(const std::string& path);
+
 // ---------------------------------------------------------------------------
 // Profile (INI) files, with the GetPrivateProfileStringA rules: section and
 // key without regard to case, the first "=" splits, blanks trimmed, one pair
@@ -371,6 +458,12 @@ private:
 // A relative path is taken from the current working directory.
 std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
                              const std::string& path, std::size_t bufferSize = 256);
+// Why ReadProfileValue finds nothing in the profile file path although
+// something stands under that name (it then gives every default): what
+// stands there (a directory, a file too large to be read) or the system's
+// reason, on one line. Empty when the file can be read, and when nothing
+// stands there at all: a missing file is no problem.
+std::string ProfileFileProblem(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // Registry: keys below HKEY_CURRENT_USER, opened for reading only.

@@ -34,6 +34,13 @@ constexpr std::string_view CutAtNul(std::string_view s) { return s.substr(0, s.f
 // replaced by '?', so that the text stays on one line of a report.
 void MaskControlBytes(std::string& text, std::size_t from = 0);
 
+// text as it may go to a terminal, a status bar or a message box: every
+// control byte (as above) written as '?', and where text is UTF-8 (utf8) also
+// the C1 controls U+0080 to U+009F, which terminals obey as well: each one
+// encoded (C2 80 to C2 9F) and each byte 0x80 to 0x9F that is no part of a
+// well-formed sequence becomes one '?'. With keepLineEnds a '\n' stays.
+std::string MaskControls(std::string_view text, bool utf8, bool keepLineEnds = false);
+
 // ---------------------------------------------------------------------------
 // Decimal numbers, as the C library reads them for atoi and scanf's "%d"
 // ---------------------------------------------------------------------------

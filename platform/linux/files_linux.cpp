@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,50 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     if (link(from.c_str(), to.c_str()) != 0) return false;
     unlink(from.c_str());
     return true;
+}
+
+bool NamesOpenFile(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    return fd >= 0 && fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+namespace {
+
+enum class Linked { Yes, No, CannotTell };
+
+// A hard link to the open file fd under to, made from the descriptor: the
+// name it had is not looked up, so whatever now stands under that name does
+// not matter. CannotTell where neither /proc nor the capability to link a
+// descriptor (CAP_DAC_READ_SEARCH) is at hand.
+Linked LinkOpenFile(int fd, const std::string& to) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return Linked::Yes;
+    // With /proc there, ENOENT means the file has no name left: it was removed.
+    if (errno != ENOENT || access("/proc/self/fd", F_OK) == 0) return Linked::No;
+    if (linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return Linked::Yes;
+    return errno == ENOENT || errno == EPERM ? Linked::CannotTell : Linked::No;
+}
+
+}  // namespace
+
+bool GiveName(int fd, const std::string& from, const std::string& to) {
+    switch (LinkOpenFile(fd, to)) {
+    case Linked::Yes:
+        if (NamesOpenFile(fd, from)) unlink(from.c_str());
+        return true;
+    case Linked::No:
+        return false;
+    case Linked::CannotTell:
+        break;
+    }
+    // No /proc (a chroot, a container without it): the old name is renamed,
+    // and put back should it turn out not to have named this file.
+    if (!NamesOpenFile(fd, from) || !RenameNoReplace(from, to)) return false;
+    if (NamesOpenFile(fd, to)) return true;
+    RenameNoReplace(to, from);
+    return false;
 }
 
 namespace {
@@ -97,12 +143,14 @@ namespace {
 // Opens an existing regular file for reading; -1 for anything else. A FIFO
 // or a device would block, never end or act on being opened (a tape rewinds,
 // a watchdog starts): what is not a regular file is not even opened. The
-// check after the open catches a file replaced in between.
-int OpenRegularFile(const std::string& path) {
+// check after the open catches a file replaced in between. Without follow a
+// symbolic link at the last component is refused.
+int OpenRegularFile(const std::string& path, bool follow = true) {
     const std::string native = NativePath(path);
     struct stat named {};
-    if (stat(native.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
-    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if ((follow ? stat(native.c_str(), &named) : lstat(native.c_str(), &named)) != 0 || !S_ISREG(named.st_mode))
+        return -1;
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -174,6 +222,13 @@ bool InputFile::Open(const std::string& path, ShareMode) {
     return impl_->Fd >= 0;
 }
 
+bool InputFile::OpenWithoutFollowing(const std::string& path, ShareMode) {
+    Close();
+    impl_->Fd = detail::OpenRegularFile(path, false);
+    if (impl_->Fd >= 0) posix_fadvise(impl_->Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return impl_->Fd >= 0;
+}
+
 bool InputFile::IsOpen() const { return impl_->Fd >= 0; }
 long long InputFile::Read(void* buffer, std::size_t size) { return detail::ReadSome(impl_->Fd, buffer, size); }
 bool InputFile::Seek(std::uint64_t offset) { return detail::SeekTo(impl_->Fd, offset); }
@@ -188,10 +243,12 @@ void InputFile::Close() {
 struct OutputFile::Impl {
     int Fd = -1;
     bool Failed = false;  // a write or a truncation failed since the file was opened
+    std::string Path;     // native, as it was opened
 
     bool OpenWith(const std::string& path, int flags) {
         if (Fd >= 0) close(Fd);
-        Fd = open(detail::NativePath(path).c_str(), flags | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0640);
+        Path = detail::NativePath(path);
+        Fd = open(Path.c_str(), flags | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0640);
         Failed = false;
         return Fd >= 0;
     }
@@ -199,9 +256,23 @@ struct OutputFile::Impl {
 
 OutputFile::OutputFile() : impl_(std::make_unique<Impl>()) {}
 OutputFile::~OutputFile() { Close(); }
+void OutputFile::Swap(OutputFile& other) noexcept { std::swap(impl_, other.impl_); }
 
 bool OutputFile::Create(const std::string& path) { return impl_->OpenWith(path, O_CREAT | O_EXCL); }
 bool OutputFile::OpenExisting(const std::string& path) { return impl_->OpenWith(path, 0); }
+
+bool OutputFile::OpenHeld(const HeldFile& held) {
+    Close();
+    const int heldFd = static_cast<int>(detail::HeldFileHandle(held));
+    impl_->Failed = false;
+    impl_->Path = detail::NativePath(held.Path());
+    impl_->Fd = heldFd < 0 ? -1 : fcntl(heldFd, F_DUPFD_CLOEXEC, 0);
+    if (impl_->Fd >= 0 && lseek(impl_->Fd, 0, SEEK_SET) != 0) {
+        close(impl_->Fd);
+        impl_->Fd = -1;
+    }
+    return impl_->Fd >= 0;
+}
 bool OutputFile::IsOpen() const { return impl_->Fd >= 0; }
 
 bool OutputFile::Write(const void* data, std::size_t size) {
@@ -233,6 +304,34 @@ bool OutputFile::Truncate(std::uint64_t size) {
     if (ftruncate(impl_->Fd, static_cast<off_t>(size)) == 0) return true;
     impl_->Failed = true;
     return false;
+}
+
+bool OutputFile::Rewind(std::uint64_t size) {
+    if (impl_->Fd < 0 || size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    if (ftruncate(impl_->Fd, static_cast<off_t>(size)) != 0 || !detail::SeekTo(impl_->Fd, size)) return false;
+    impl_->Failed = false;
+    return true;
+}
+
+bool OutputFile::Rename(const std::string& newPath) {
+    if (impl_->Fd < 0 || impl_->Failed) return false;
+    if (fsync(impl_->Fd) != 0 && errno != EINVAL && errno != EROFS) {
+        impl_->Failed = true;
+        return false;
+    }
+    const std::string native = detail::NativePath(newPath);
+    if (!detail::GiveName(impl_->Fd, impl_->Path, native)) return false;
+    impl_->Path = native;
+    return true;
+}
+
+bool OutputFile::Remove() {
+    if (impl_->Fd < 0) return false;
+    const bool removed = detail::NamesOpenFile(impl_->Fd, impl_->Path) && unlink(impl_->Path.c_str()) == 0;
+    close(impl_->Fd);
+    impl_->Fd = -1;
+    impl_->Failed = false;
+    return removed;
 }
 
 bool OutputFile::Close() {
@@ -275,6 +374,31 @@ bool GetFileStatus(const std::string& path, FileStatus& status) {
     return true;
 }
 
+bool LinkTargetInOwnDirectory(const std::string& path, std::string& targetName) {
+    targetName.clear();
+    std::string native = detail::NativePath(path);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    const std::size_t slash = native.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string(".")
+                                  : slash == 0               ? std::string("/")
+                                                             : native.substr(0, slash);
+    auto resolved = [](const std::string& p) {
+        char* real = realpath(p.c_str(), nullptr);
+        std::string text = real != nullptr ? std::string(real) : std::string();
+        std::free(real);
+        return text;
+    };
+    const std::string target = resolved(native);
+    const std::string home = resolved(directory);
+    if (target.empty() || home.empty()) return false;
+    const std::size_t cut = target.rfind('/');
+    const std::string parent = cut == 0 ? std::string("/") : target.substr(0, cut);
+    struct stat st {};
+    if (parent != home || lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    targetName = target.substr(cut + 1);
+    return !targetName.empty();
+}
+
 std::string CurrentDirectory(std::size_t maxLength) {
     std::string buffer(4096, '\0');
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -285,11 +409,48 @@ std::string CurrentDirectory(std::size_t maxLength) {
     return buffer.size() <= maxLength ? buffer : std::string();
 }
 
+namespace {
+
+// The largest profile file read; a larger one reads as empty.
+constexpr std::size_t kMaxProfileFileSize = 16u << 20;
+
+}  // namespace
+
 std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
                              const std::string& path, std::size_t bufferSize) {
     std::string text;  // a missing, unreadable or oversized file reads as empty
-    if (!detail::ReadSmallFile(path, 16u << 20, text)) text.clear();
+    if (!detail::ReadSmallFile(path, kMaxProfileFileSize, text)) text.clear();
     return ReadProfileString(text, section, key, defaultValue, bufferSize);
+}
+
+std::string ProfileFileProblem(const std::string& path) {
+    // As ReadSmallFile reads it, with the reason of what fails.
+    const std::string native = detail::NativePath(path);
+    struct stat st {};
+    if (lstat(native.c_str(), &st) != 0) return errno == ENOENT ? std::string() : SystemErrorText();
+    if (stat(native.c_str(), &st) != 0) return SystemErrorText();  // a link to nothing
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    const std::string tooLarge = "is larger than " + std::to_string(kMaxProfileFileSize >> 20) + " MiB";
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxProfileFileSize) return tooLarge;
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return SystemErrorText();
+    char buffer[65536];
+    std::size_t total = 0;
+    std::string problem;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) problem = SystemErrorText();
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n);
+        if (total > kMaxProfileFileSize) {
+            problem = tooLarge;
+            break;
+        }
+    }
+    close(fd);
+    return problem;
 }
 
 }  // namespace platform

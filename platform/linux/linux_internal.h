@@ -27,6 +27,16 @@ bool StatAt(int dirFd, const char* name, FileInfo& info);
 // Renames from to to, never replacing anything that stands under to.
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
+// Whether path (not followed) names the open file fd: same device, same inode.
+bool NamesOpenFile(int fd, const std::string& path);
+
+// Gives the open file fd the name to, which must not exist yet, from the
+// descriptor (a hard link made from /proc/self/fd), never by looking up from,
+// the name it had; from then goes as long as it still names that file. False
+// when to exists or the file has no name left (it was removed). Without /proc
+// from is renamed, and put back unless it named that file.
+bool GiveName(int fd, const std::string& from, const std::string& to);
+
 // The Windows attribute bits of an entry called name.
 std::uint32_t AttributesOf(const FileInfo& info, const std::string& name);
 

@@ -1,7 +1,10 @@
-// Directory locks and held files on Linux: flock on the file itself.
+// Directory locks and held files on Linux: flock on the file itself. Also
+// the texts that tell the operator what went wrong with such files.
 #include "platform/linux/linux_internal.h"
+#include "platform/text.h"
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <thread>
@@ -28,32 +31,72 @@ bool SameFile(int fd, const std::string& path) {
 struct DirectoryLock::Impl {
     int Fd = -1;
     std::string Path;
+    std::string Problem;
 };
 
 DirectoryLock::DirectoryLock() : impl_(std::make_unique<Impl>()) {}
 DirectoryLock::~DirectoryLock() { Release(); }
 
 bool DirectoryLock::IsHeld() const { return impl_->Fd >= 0; }
+const std::string& DirectoryLock::Problem() const { return impl_->Problem; }
+
+namespace {
+
+// What stands under path when it cannot be the lock file; empty for a regular
+// file (or nothing at all).
+std::string WhatStandsThere(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::string();
+    if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    return "is not a regular file";
+}
+
+}  // namespace
+
+std::string DirectoryLock::Obstacle(const std::string& lockPath) {
+    return WhatStandsThere(detail::NativePath(lockPath));
+}
 
 LockResult DirectoryLock::TryAcquire(const std::string& lockPath) {
     Release();
+    impl_->Problem.clear();
     const std::string path = detail::NativePath(lockPath);
+    auto refuse = [&](std::string problem) {
+        impl_->Problem = std::move(problem);
+        return LockResult::Refused;
+    };
     for (int attempt = 0; attempt < 16; ++attempt) {
         // No link is followed: a link planted under the lock file's name must
-        // not make us create or remove a file elsewhere.
+        // not make us create or remove a file elsewhere. Whatever is not a
+        // regular file cannot be locked, and then nobody could hold the lock.
         const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
         int fd = open(path.c_str(), O_RDWR | O_CREAT | flags, 0666);
-        if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | flags);  // another user's lock file
-        if (fd < 0) return LockResult::Unavailable;
+        if (fd < 0) {
+            const std::string reason = SystemErrorText();
+            const std::string what = WhatStandsThere(path);
+            if (!what.empty()) return refuse(what);
+            struct stat named {};
+            if (lstat(path.c_str(), &named) != 0 && errno == ENOENT) {
+                impl_->Problem = reason;  // why no file can be made there
+                return LockResult::CannotCreate;
+            }
+            // A lock file this user may not write (another user's, a
+            // read-only file system): reading is enough to lock it.
+            fd = open(path.c_str(), O_RDONLY | flags);
+            if (fd < 0) return refuse(SystemErrorText());
+        }
         struct stat st {};
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd);
-            return LockResult::Unavailable;
+            return refuse(S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
+            const std::string reason = SystemErrorText();
             close(fd);
-            return error == EWOULDBLOCK ? LockResult::Busy : LockResult::Unavailable;
+            if (error == EWOULDBLOCK) return LockResult::Busy;
+            return refuse(reason);
         }
         if (SameFile(fd, path)) {
             impl_->Fd = fd;
@@ -126,11 +169,15 @@ bool HeldFile::Take(const std::string& path) {
 }
 
 bool HeldFile::Rename(const std::string& newPath) {
-    if (impl_->Fd < 0 || !SameFile(impl_->Fd, detail::NativePath(impl_->Path))) return false;
-    if (!detail::RenameNoReplace(detail::NativePath(impl_->Path), detail::NativePath(newPath))) return false;
+    // Named from the descriptor: a file planted under the old name (the held
+    // one renamed away meanwhile) never gets the new one.
+    if (impl_->Fd < 0 || !detail::GiveName(impl_->Fd, detail::NativePath(impl_->Path), detail::NativePath(newPath)))
+        return false;
     impl_->Path = newPath;
     return true;
 }
+
+std::intptr_t detail::HeldFileHandle(const HeldFile& held) { return held.impl_->Fd; }
 
 bool HeldFile::Remove() {
     if (impl_->Fd < 0) return false;
@@ -146,5 +193,19 @@ void HeldFile::Release() {
     impl_->Fd = -1;
     impl_->Path.clear();
 }
+
+// ---------------------------------------------------------------------------
+
+std::string SystemErrorText() { return RuntimeErrorText(); }
+
+std::string RuntimeErrorText() {
+    const int error = errno;
+    char buffer[256];
+    // The GNU strerror_r gives its text, which need not be in buffer.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    return text != nullptr && *text != '\0' ? std::string(text) : "error " + std::to_string(error);
+}
+
+std::string ShownName(std::string_view name, bool keepLineEnds) { return MaskControls(name, true, keepLineEnds); }
 
 }  // namespace platform

@@ -15,6 +15,13 @@ bool DirectoryLooksWritable(const std::string& directory) {
     return access(path.c_str(), W_OK | X_OK) == 0;
 }
 
+bool DirectoryOpenToOthers(const std::string& directory) {
+    const std::string path = directory.empty() ? std::string(".") : detail::NativePath(directory);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return (st.st_mode & S_IWOTH) != 0 && (st.st_mode & S_ISVTX) == 0;
+}
+
 bool DirectoryReadable(const std::string& directory) {
     const std::string path = directory.empty() ? std::string(".") : detail::NativePath(directory);
     DIR* dir = opendir(path.c_str());

@@ -1,17 +1,20 @@
 // Directory locks and held files with the Win32 calls: a lock file opened
 // without sharing, deleted by the system when its holder closes it (also
 // when the holder dies); a held file is one open without delete sharing.
+// Also the texts that tell the operator what went wrong with such files.
 #include "platform/win32/win32_internal.h"
+#include "platform/text.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace platform {
 
-namespace {
+namespace detail {
 
-// Sets or clears the delete-on-close mark of an open file.
 bool SetDeleteMark(HANDLE file, bool remove) {
     // FILE_DISPOSITION_INFO, whose one member <windows.h> renames with its DeleteFile macro.
     struct {
@@ -20,8 +23,6 @@ bool SetDeleteMark(HANDLE file, bool remove) {
     return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
-// Renames the open file (which must have DELETE access) to path, never
-// replacing an existing file.
 bool RenameOpenFile(HANDLE file, const std::string& path) {
     char full[MAX_PATH * 4];
     const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
@@ -46,36 +47,67 @@ bool RenameOpenFile(HANDLE file, const std::string& path) {
     return false;
 }
 
-}  // namespace
+}  // namespace detail
 
 struct DirectoryLock::Impl {
     HANDLE File = INVALID_HANDLE_VALUE;
+    std::string Problem;
 };
 
 DirectoryLock::DirectoryLock() : impl_(std::make_unique<Impl>()) {}
 DirectoryLock::~DirectoryLock() { Release(); }
 
 bool DirectoryLock::IsHeld() const { return impl_->File != INVALID_HANDLE_VALUE; }
+const std::string& DirectoryLock::Problem() const { return impl_->Problem; }
+
+namespace {
+
+// What stands under path when it cannot be the lock file, from its
+// attributes; empty for a file (or nothing at all).
+std::string WhatStandsThere(DWORD attributes) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::string();
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return "is a symbolic link or junction";
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a directory";
+    return std::string();
+}
+
+}  // namespace
+
+std::string DirectoryLock::Obstacle(const std::string& lockPath) {
+    return WhatStandsThere(GetFileAttributesA(lockPath.c_str()));
+}
 
 LockResult DirectoryLock::TryAcquire(const std::string& lockPath) {
     Release();
+    impl_->Problem.clear();
+    auto refuse = [&](std::string problem) {
+        impl_->Problem = std::move(problem);
+        return LockResult::Refused;
+    };
     // A reparse point under the lock file's name is never followed: the lock
-    // would be taken (and deleted on close) elsewhere.
-    const DWORD attributes = GetFileAttributesA(lockPath.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return LockResult::Unavailable;
+    // would be taken (and deleted on close) elsewhere. What is not a file
+    // cannot be locked, and then nobody could hold the lock.
+    const std::string what = WhatStandsThere(GetFileAttributesA(lockPath.c_str()));
+    if (!what.empty()) return refuse(what);
     const HANDLE file =
         CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? LockResult::Busy
-                                                                                 : LockResult::Unavailable;
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return LockResult::Busy;
+        const std::string reason = SystemErrorText();
+        const DWORD attributes = GetFileAttributesA(lockPath.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            impl_->Problem = reason;  // why no file can be made there
+            return LockResult::CannotCreate;
+        }
+        const std::string standing = WhatStandsThere(attributes);
+        return refuse(standing.empty() ? reason : standing);  // a read-only file, or one this user may not open
     }
     if (detail::IsReparsePoint(file) || GetFileType(file) != FILE_TYPE_DISK) {
-        SetDeleteMark(file, false);  // planted there between the check and the open: it stays
+        detail::SetDeleteMark(file, false);  // planted there between the check and the open: it stays
         CloseHandle(file);
-        return LockResult::Unavailable;
+        return refuse("is not a regular file");
     }
     impl_->File = file;
     return LockResult::Acquired;
@@ -135,14 +167,14 @@ bool HeldFile::Take(const std::string& path) {
 }
 
 bool HeldFile::Rename(const std::string& newPath) {
-    if (impl_->File == INVALID_HANDLE_VALUE || !RenameOpenFile(impl_->File, newPath)) return false;
+    if (impl_->File == INVALID_HANDLE_VALUE || !detail::RenameOpenFile(impl_->File, newPath)) return false;
     impl_->Path = newPath;
     return true;
 }
 
 bool HeldFile::Remove() {
     if (impl_->File == INVALID_HANDLE_VALUE) return false;
-    const bool marked = SetDeleteMark(impl_->File, true);
+    const bool marked = detail::SetDeleteMark(impl_->File, true);
     const std::string path = impl_->Path;
     Release();
     return marked || ::DeleteFileA(path.c_str()) != 0;
@@ -153,5 +185,30 @@ void HeldFile::Release() {
     impl_->File = INVALID_HANDLE_VALUE;
     impl_->Path.clear();
 }
+
+std::intptr_t detail::HeldFileHandle(const HeldFile& held) { return reinterpret_cast<std::intptr_t>(held.impl_->File); }
+
+// ---------------------------------------------------------------------------
+
+std::string SystemErrorText() {
+    const DWORD error = GetLastError();
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                   nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = n > 0 && text != nullptr ? std::string(text, n) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!result.empty() && (result.back() == ' ' || result.back() == '\r' || result.back() == '\n'))
+        result.pop_back();
+    return result.empty() ? "error " + std::to_string(error) : MaskControls(result, false);
+}
+
+std::string RuntimeErrorText() {
+    const int error = errno;
+    const char* text = std::strerror(error);
+    return text != nullptr && *text != '\0' ? std::string(text) : "error " + std::to_string(error);
+}
+
+std::string ShownName(std::string_view name, bool keepLineEnds) { return MaskControls(name, false, keepLineEnds); }
 
 }  // namespace platform

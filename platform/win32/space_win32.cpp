@@ -10,6 +10,12 @@ bool DirectoryLooksWritable(const std::string& directory) {
     return (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
+bool DirectoryOpenToOthers(const std::string&) {
+    // The security descriptor is not read; while a report is written its
+    // files are held without delete sharing.
+    return false;
+}
+
 bool DirectoryReadable(const std::string& directory) {
     std::string pattern = directory.empty() ? std::string(".") : directory;
     if (!IsPathSeparator(pattern.back())) pattern += '\\';

@@ -26,6 +26,18 @@ CalendarTime WallClockTime(const FILETIME& time);
 // opened as itself); true as well when that cannot be read.
 bool IsReparsePoint(HANDLE file);
 
+// Sets or clears the delete-on-close mark of an open file (which must have
+// DELETE access).
+bool SetDeleteMark(HANDLE file, bool remove);
+
+// Renames the open file (which must have DELETE access) to path, never
+// replacing an existing file.
+bool RenameOpenFile(HANDLE file, const std::string& path);
+
+// The normalized path of an open file or directory (GetFinalPathNameByHandle,
+// "\\?\C:\..." form, no separator at its end); empty when it cannot be had.
+std::wstring FinalPath(HANDLE file);
+
 // A file time (UTC) as local broken-down time under the time zone's rules for
 // its date, with the Win32 conversions (any year they reach, before 1970
 // too); false when a conversion fails.

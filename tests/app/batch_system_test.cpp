@@ -33,16 +33,17 @@ protected:
         registry_ = (site_.Path() / "machine-registry.reg").string();
     }
 
-    // unprivileged: as the user nobody, when the tests run as root.
+    // unprivileged: as the user nobody, when the tests run as root (from a
+    // copy of the program that nobody can reach).
     int RunCasewright(const std::string& args, std::string* out, std::string* err, bool unprivileged = false) {
         // Outside the site, so that a run leaves the site as the program left it.
         const std::string errFile = (scratch_.Path() / "stderr.txt").string();
-        const std::string user =
-            unprivileged && geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        const std::string user = unprivileged ? AsNobodyPrefix() : "";
+        const std::string program = unprivileged ? CopyForEveryone(CASEWRIGHT_EXE) : CASEWRIGHT_EXE;
         // No display: a word the program cannot open would be shown in a box.
         const std::string cmd = "(cd '" + site_.Str() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                "TZ=Europe/Berlin CASEWRIGHT_REGISTRY='" + registry_ + "' " + user + "'" +
-                                CASEWRIGHT_EXE + "' " + args + " 2>'" + errFile + "')";
+                                "TZ=Europe/Berlin CASEWRIGHT_REGISTRY='" + registry_ + "' " + user + "'" + program +
+                                "' " + args + " 2>'" + errFile + "')";
         std::string output;
         const int status = testsupport::Run(cmd, &output);
         *out = output;
@@ -231,9 +232,11 @@ TEST_F(BatchSystem, BadInputGivesStatusTwoAndAClearText) {
         const char* Args;
         const char* Message;
     } cases[] = {
-        {"--batch --description x", "Please enter an Error Code!"},
-        {"--batch /e=E-1 --description ''", "Please enter a Problem Description!"},
-        {"--batch /e=E-1 --description-file does-not-exist.txt", "cannot read the description file"},
+        {"--batch --description x", "casewright: no error code: pass it as /e=CODE\n"},
+        {"--batch /e=E-1 --description ''",
+         "casewright: no problem description: pass --description TEXT or --description-file FILE\n"},
+        {"--batch /e=E-1 --description-file does-not-exist.txt",
+         "casewright: cannot read the description file\ncasewright: "},
         {"--batch /e=E-1 --description x extra.doc", "unexpected argument extra.doc"},
         {"--batch --bogus", "unknown option --bogus"},
         {"report.cwr", "has no documents to open"},
@@ -320,7 +323,7 @@ TEST_F(BatchSystem, SplitReportNamesEveryVolumeInOrder) {
 }
 
 TEST_F(BatchSystem, CheckFindsWhatThisUserCannotReadOrWrite) {
-    if (geteuid() == 0 && !HaveCommand("setpriv")) GTEST_SKIP() << "needs setpriv to drop root";
+    ASSERT_TRUE(geteuid() != 0 || HaveCommand("setpriv")) << "needs setpriv to drop root (package util-linux)";
     fs::permissions(site_.Path(), fs::perms::all);
     fs::permissions(site_.Path() / "Reports", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                                   fs::perms::others_read | fs::perms::others_exec);

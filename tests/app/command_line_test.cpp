@@ -170,21 +170,22 @@ TEST(BatchOptions, WithoutBatchOnlyTheProgramsOwnWordsAreTaken) {
     EXPECT_TRUE(app.DocumentArguments.empty());
 }
 
-TEST(BatchRun, RefusesEmptyErrorCodeAndDescriptionWithTheFormsTexts) {
+// The form's checks, in the words of the command line: what to pass, not what to type.
+TEST(BatchRun, RefusesEmptyErrorCodeAndDescriptionSayingWhatToPass) {
     CCasewrightApp app;
     BatchOptions options;
     options.Batch = true;
     options.Description = "something broke";
     std::ostringstream out, err;
     EXPECT_EQ(RunBatch(app, options, out, err), 2);
-    EXPECT_EQ(err.str(), "Please enter an Error Code!\n");
+    EXPECT_EQ(err.str(), "casewright: no error code: pass it as /e=CODE\n");
     EXPECT_EQ(out.str(), "");
 
     app.InitialErrorCode = " ";  // blanks count as text
     options.Description.clear();
     std::ostringstream out2, err2;
     EXPECT_EQ(RunBatch(app, options, out2, err2), 2);
-    EXPECT_EQ(err2.str(), "Please enter a Problem Description!\n");
+    EXPECT_EQ(err2.str(), "casewright: no problem description: pass --description TEXT or --description-file FILE\n");
 }
 
 }  // namespace

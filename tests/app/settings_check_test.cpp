@@ -190,7 +190,7 @@ protected:
         return names;
     }
 
-    TempDir site_;
+    TempDir site_{TempDir::Needs::CreationTimes};
     ScopedCwd cwd_;
     MachineRegistry registry_;
     IncidentData incident_;
@@ -198,7 +198,7 @@ protected:
 };
 
 TEST_F(SettingsCheck, EveryReasonAndThePlusLinesAreTheReportsEntries) {
-    if (!HaveCreationTimes()) GTEST_SKIP() << "the file system records no creation times";
+    ASSERT_TRUE(HaveCreationTimes()) << "the file system records no creation times";
     // Name order is search order.
     File("Logs/a.log", -3600);     // before the window
     File("Logs/b.log", 3600);      // after it, nothing selected yet
@@ -291,10 +291,12 @@ TEST_F(SettingsCheck, AFileWithoutAStorableNameIsOutAsInTheReport) {
     BatchOptions options;
     options.Batch = true;
     options.Description = "x";
+    // A report made without it: status 3, the report named.
     std::ostringstream out, err;
-    EXPECT_EQ(RunBatch(app, options, out, err), 1);
+    EXPECT_EQ(RunBatch(app, options, out, err), 3);
     EXPECT_NE(err.str().find("1 files could not be added to the incident report ZIP file"), std::string::npos)
         << err.str();
+    EXPECT_NE(out.str().find("\nArchive: "), std::string::npos) << out.str();
 }
 
 TEST_F(SettingsCheck, EachProblem) {

@@ -96,7 +96,7 @@ protected:
         return ArchiveNames(zip);
     }
 
-    TempDir dir;
+    TempDir dir{TempDir::Needs::CreationTimes};
     fs::path work_;
     testsupport::ScopedCwd cwd_;
     ReportSettings settings;
@@ -111,7 +111,8 @@ protected:
 class DoubleByteCodePageBuild : public BuildArchiveTest {};
 
 TEST_F(DoubleByteCodePageBuild, AddFileStatusNamesTheWholeName) {
-    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr) GTEST_SKIP() << "runs in archive_tests_cp932";
+    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr)
+        return testsupport::NotApplicable(testsupport::Reason::OwnCodePageEntry, "archive_tests_cp932");
     ASSERT_EQ(GetACP(), 932u) << "wine did not start in the Japanese locale";
     WriteFile(work_ / L"Logs" / L"\u30BD.log", "so");
     settings.AddFiles = {"Logs\\\x83\x5C.log"};
@@ -139,7 +140,7 @@ TEST_F(BuildArchiveTest, PacksTextFilesWindowFilesAndAddFilesInOrder) {
 }
 
 TEST_F(BuildArchiveTest, TimeWindowBoundariesAndTheTrailingFile) {
-    if (!HaveCreationTimes()) GTEST_SKIP() << "the file system records no creation times";
+    ASSERT_TRUE(HaveCreationTimes()) << "the file system records no creation times";
     // Every file here was created now, long after the incident's window.
     const struct {
         const char* label;
@@ -199,10 +200,16 @@ TEST_F(BuildArchiveTest, LogStillBeingWrittenIsSelectedByItsCreationTime) {
         platform::DirEntry entry;
         ASSERT_TRUE(search.Next(entry));
         // Wine reports the change time as the creation time (on some host
-        // file systems the last-write time), so under wine this rule never
-        // runs on a real creation time: the Linux run on a file system with
-        // birth times (ext4, btrfs, xfs: statx) is what covers it.
-        if (entry.CreationTime >= Incident) GTEST_SKIP() << "this file system reports no creation time";
+        // file systems the last-write time), so under wine this rule may not
+        // run on a real creation time: the Linux run on a file system with
+        // birth times (ext4, btrfs, xfs, tmpfs: statx) is what covers it.
+#ifdef _WIN32
+        if (entry.CreationTime >= Incident)
+            return testsupport::NotApplicable(testsupport::Reason::OtherBuildOnly,
+                                              "wine reports the last-write time as the creation time here");
+#else
+        ASSERT_LT(entry.CreationTime, Incident) << "the file system reports no creation time";
+#endif
     }
     settings.AddDirs = {"Logs,*.log,30,5,0"};
     EXPECT_FALSE(Build());
@@ -283,7 +290,15 @@ TEST_F(BuildArchiveTest, MissingReportsDirectoryIsReportedAndLeavesNoArchive) {
     for (bool split : {false, true}) {
         front.Calls.clear();
         EXPECT_TRUE(Build(split));
-        EXPECT_EQ(front.Calls, Names{"error: Create of incident report ZIP file failed"});
+        // The file that could not be made, and the system's reason, on a line of their own.
+        ASSERT_EQ(front.Calls.size(), 1u);
+        const std::string head = "error: Create of incident report ZIP file failed\n";
+        const std::string file =
+            std::string("NoSuchDir") + platform::kPathSeparator + "IncidentReport_1503_140509.zip.part: ";
+        EXPECT_EQ(front.Calls[0].rfind(head, 0), 0u) << front.Calls[0];
+        const std::size_t at = front.Calls[0].find(file);
+        EXPECT_NE(at, std::string::npos) << front.Calls[0];
+        EXPECT_GT(front.Calls[0].size(), at + file.size()) << front.Calls[0];
     }
     EXPECT_FALSE(fs::exists(work_ / "NoSuchDir"));
     for (const auto& e : fs::directory_iterator(work_))
@@ -394,8 +409,10 @@ TEST_F(BuildArchiveTest, WriteFailureWhileAddingKeepsEveryEarlierEntry) {
         archivetest::FileSizeLimit limit(100000);
         EXPECT_TRUE(Build());
     }
-    EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding big.bin to archive...",
-                                  "error: Adding files to incident report ZIP file failed"}));
+    const std::string part = Archive().string() + archive::ZipWriter::kPartSuffix;
+    EXPECT_EQ(front.Calls,
+              (Names{kInfo, "status: Adding a.log to archive...", "status: Adding big.bin to archive...",
+                     "error: Adding files to incident report ZIP file failed\n" + part + ": File too large"}));
     EXPECT_EQ(ArchiveNamesChecked(Archive()), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log"}));
 }
 
@@ -411,7 +428,8 @@ TEST_F(BuildArchiveTest, FailureToFinishIsShown) {
         EXPECT_TRUE(Build());
     }
     EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding DirInfo.txt to archive...",
-                                  "error: Finishing incident report ZIP file failed"}));
+                                  "error: Finishing incident report ZIP file failed\n" + Archive().string() +
+                                      archive::ZipWriter::kPartSuffix + ": File too large"}));
     // Nothing is left of the archive that could not be finished; the earlier
     // one of the same name is untouched.
     EXPECT_FALSE(fs::exists(Archive().string() + archive::ZipWriter::kPartSuffix));

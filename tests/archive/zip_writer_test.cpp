@@ -128,7 +128,8 @@ TEST(StoredName, FollowsTheNameRulesAndNeverLeavesTheFolder) {
 // Code page 932: the trail byte of the katakana SO (0x83 0x5C) is no
 // separator. Runs in archive_tests_cp932 (wine in a Japanese locale).
 TEST(DoubleByteCodePage, StoredNamesKeepTheirCharacters) {
-    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr) GTEST_SKIP() << "runs in archive_tests_cp932";
+    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr)
+        return testsupport::NotApplicable(testsupport::Reason::OwnCodePageEntry, "archive_tests_cp932");
     ASSERT_EQ(GetACP(), 932u) << "wine did not start in the Japanese locale";
     EXPECT_EQ(MakeStoredName("C:\\Logs\\\x83\x5C\\\x83\x5C.log"), "Logs/\x83\x5C/\x83\x5C.log");
     EXPECT_EQ(MakeStoredName("\\\\?\\C:\\\x83\x5C\\..\\a.log"), "a.log");
@@ -281,7 +282,8 @@ TEST_F(ZipWriterTest, PlainArchiveHoldsEntriesInOrderWithTheirHeaderFields) {
 
 TEST_F(ZipWriterTest, NamesThatAreNotAsciiAreStoredAsUtf8WithBit11) {
 #ifdef _WIN32
-    GTEST_SKIP() << "the Windows build stores names in the OEM code page";
+    return testsupport::NotApplicable(testsupport::Reason::OtherBuildOnly,
+                                      "the Windows build stores names in the OEM code page");
 #endif
     WriteFile(dir / "Lögs/été.log", "x");
     WriteFile(dir / "plain.log", "y");
@@ -306,9 +308,12 @@ TEST_F(ZipWriterTest, NamesThatAreNotAsciiAreStoredAsUtf8WithBit11) {
 #ifdef _WIN32
 // The OEM code page has no "…": the conversion makes two of them "..", a name
 // that leads out of its folder. Such a name keeps its own characters, as
-// UTF-8 with bit 11.
+// UTF-8 with bit 11. Runs in archive_tests_cp1252 (wine in an English locale).
 TEST_F(ZipWriterTest, NamesThatTheOemConversionMakesUnsafeKeepTheirCharacters) {
-    if (GetACP() != 1252) GTEST_SKIP() << "needs the ANSI code page 1252";
+    const char* codePage = std::getenv("CASEWRIGHT_TEST_CODE_PAGE");
+    if (codePage == nullptr || std::string(codePage) != "1252")
+        return testsupport::NotApplicable(testsupport::Reason::OwnCodePageEntry, "archive_tests_cp1252");
+    ASSERT_EQ(GetACP(), 1252u) << "wine did not start in the English locale";
     fs::create_directories(dir / "L");
     WriteFile(dir.Path() / L"L" / L"\u2026\u2026", "two ellipses");
     WriteFile(dir.Path() / L"L" / L"\u00e9t\u00e9.log", "summer");
@@ -526,7 +531,8 @@ TEST_F(ZipWriterTest, FileThatReportsSizeZeroGivesAnEmptyEntry) {
     const std::string source = "/proc/version";
 #endif
     platform::FileStatus status;
-    if (!platform::GetFileStatus(source, status) || status.Size != 0) GTEST_SKIP() << "no /proc/version of size 0";
+    ASSERT_TRUE(platform::GetFileStatus(source, status));
+    ASSERT_EQ(status.Size, 0u) << "/proc/version reports a size";
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile(source, 9, 0));
@@ -668,7 +674,7 @@ TEST_F(ZipWriterTest, Zip64FieldsWhereSizesAndOffsetsNeedThem) {
 // A real file past 4 GiB takes tens of seconds to compress; run it with
 // CASEWRIGHT_LARGE_TESTS=1.
 TEST_F(ZipWriterTest, SparseFilePastFourGiB) {
-    if (std::getenv("CASEWRIGHT_LARGE_TESTS") == nullptr) GTEST_SKIP() << "set CASEWRIGHT_LARGE_TESTS=1 to run";
+    if (!testsupport::LargeTestsWanted()) return testsupport::SkipLargeTest();
     const fs::path big = dir / "big.dat";
     WriteFile(big, "start");
     fs::resize_file(big, (4ull << 30) + 12345);

@@ -63,6 +63,11 @@ protected:
     // Runs the listing; returns its lines, checking that each ends with CR LF.
     std::vector<std::string> List(const std::vector<std::string>& infoDirs) {
         dirinfo::WriteDirInfo(infoDirs, OutFile);
+        return Lines();
+    }
+
+    // The lines of the listing that was made.
+    std::vector<std::string> Lines() {
         EXPECT_TRUE(fs::exists(OutFile));
         const std::string text = ReadFile(OutFile);
         std::vector<std::string> lines;
@@ -174,7 +179,7 @@ TEST_F(DirInfoTest, SizesOfAnyWidthAreWrittenInFull) {
         MakeFile(c.Name);
         std::error_code ec;
         fs::resize_file(Dir / c.Name, c.Size, ec);
-        if (ec) GTEST_SKIP() << "cannot make a file of " << c.Size << " bytes here: " << ec.message();
+        ASSERT_FALSE(ec) << "cannot make a file of " << c.Size << " bytes here: " << ec.message();
         SetLastWriteTime(Dir / c.Name, kMay14th2004At1307);
     }
     const auto lines = List({Dir.Str()});
@@ -214,10 +219,17 @@ TEST_F(DirInfoTest, EmptyAndUnreadableFilesOfTheCrcSet) {
     EXPECT_EQ(lines[0], Line("empty.bin", "00000000", "05/14/04 13:07 ", "0", Root + "empty.bin"));
 
     MakeFile("locked.dll", "content");
-    fs::permissions(Dir / "locked.dll", fs::perms::none);
-    if (std::ifstream(Dir / "locked.dll").is_open())
-        GTEST_SKIP() << "this user reads files without read permission (root), so no file can be made unreadable";
-    const auto again = List({Dir.Str()});
+    testsupport::UnreadableFile locked(Dir / "locked.dll");
+    // The listing is made by a user the file keeps out (root reads every file).
+    fs::remove(OutFile);
+    fs::permissions(Out.Path(), fs::perms::all);
+    const std::string readable = testsupport::Unprivileged([&] {
+        const bool open = std::ifstream(Dir / "locked.dll").is_open();
+        dirinfo::WriteDirInfo({Dir.Str()}, OutFile);
+        return std::string(open ? "readable" : "unreadable");
+    });
+    EXPECT_EQ(readable, "unreadable");
+    const auto again = Lines();
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[1], Line("locked.dll", "00000000", "05/14/04 13:07 ", "7", Root + "locked.dll"));
 }
@@ -280,7 +292,8 @@ TEST_F(DirInfoTest, RelativeDirectoryStaysRelative) {
 
 TEST_F(DirInfoTest, ControlCharactersInNamesKeepOneLinePerFile) {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows file names hold no control characters";
+    return testsupport::NotApplicable(testsupport::Reason::OtherBuildOnly,
+                                      "Windows file names hold no control characters");
 #endif
     const std::string name = "line\nbreak\r\tname.exe";
     WriteFile(Dir / name, "abc");

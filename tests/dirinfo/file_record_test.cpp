@@ -169,10 +169,12 @@ TEST(FileRecordTest, Crc32OfUnreadableFileIsZero) {
     TempDir dir;
     const auto path = dir / "locked.bin";
     WriteFile(path, "content");
-    std::filesystem::permissions(path, std::filesystem::perms::none);
-    if (std::ifstream(path).is_open())
-        GTEST_SKIP() << "this user reads files without read permission (root), so no file can be made unreadable";
-    EXPECT_EQ(MakeRecord(path.string(), 7).ComputeCrc32(), 0u);
+    testsupport::UnreadableFile locked(path);
+    const std::string seen = testsupport::Unprivileged([&] {
+        return std::string(std::ifstream(path).is_open() ? "readable" : "unreadable") + " " +
+               std::to_string(MakeRecord(path.string(), 7).ComputeCrc32());
+    });
+    EXPECT_EQ(seen, "unreadable 0");
 }
 
 // ---------------------------------------------------------------------------
@@ -285,7 +287,8 @@ TEST(FileRecordListTest, MixedOrdersPlaceAsTheWalkFromTheFront) {
 // the katakana SO U+30BD 0x83 0x5C. The CTest entry dirinfo_tests_cp932 runs
 // this under wine in a Japanese locale; in the other runs it is skipped.
 TEST(DoubleByteCodePage, CharactersCompareAndSplitWhole) {
-    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr) GTEST_SKIP() << "runs in dirinfo_tests_cp932";
+    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr)
+        return testsupport::NotApplicable(testsupport::Reason::OwnCodePageEntry, "dirinfo_tests_cp932");
     ASSERT_EQ(GetACP(), 932u) << "wine did not start in the Japanese locale";
     const std::string a = "A", stop = "\xA1", comma = "\x81\x41", so = "\x83\x5C";
 
@@ -414,9 +417,16 @@ TEST_F(ScanTest, StopFlagEndsTheScan) {
 TEST_F(ScanTest, LinkedDirectoriesAreListedButNotEntered) {
     std::error_code ec;
     std::filesystem::create_directory_symlink(Dir.Path(), Dir / "sub" / "loop", ec);
-    if (ec) GTEST_SKIP() << "cannot create a directory link here: " << ec.message();
+#ifdef _WIN32
+    // The runtime makes no links on Windows, and wine's CreateSymbolicLinkW
+    // reports success and makes none either.
+    if (ec)
+        return testsupport::NotApplicable(testsupport::Reason::OtherBuildOnly,
+                                          "links cannot be made under wine: " + ec.message());
+#endif
+    ASSERT_FALSE(ec) << "cannot create a directory link here: " << ec.message();
     std::filesystem::create_symlink(Dir / "a.txt", Dir / "sub" / "alias.txt", ec);
-    if (ec) GTEST_SKIP() << "cannot create a file link here: " << ec.message();
+    ASSERT_FALSE(ec) << "cannot create a file link here: " << ec.message();
     FileRecordList list;
     EXPECT_EQ(dirinfo::ScanDirectory(list, Root, "*.*", true, dirinfo::SortNameAscending, true), 10);
     std::vector<std::string> expected = {Root + "a.txt",

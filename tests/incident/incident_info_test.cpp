@@ -36,7 +36,9 @@ using testsupport::ScopedEnv;
 // write; there the registry reading is shown by the fake key of
 // machine_values_test.cpp and by the end-to-end run under wine.
 #ifdef _WIN32
-#define SKIP_WITHOUT_STORE() GTEST_SKIP() << "the Windows build reads the registry, not a store file"
+#define SKIP_WITHOUT_STORE()                                               \
+    return testsupport::NotApplicable(testsupport::Reason::OtherBuildOnly, \
+                                      "the Windows build reads the registry, not a store file")
 #else
 #define SKIP_WITHOUT_STORE() (void)0
 #endif
@@ -152,7 +154,8 @@ TEST_F(IncidentInfoTest, NoRegistryPathLeavesOutTheMachineBlock) {
 
 TEST_F(IncidentInfoTest, DateAndTimeShowLocalTime) {
 #ifdef _WIN32
-    GTEST_SKIP() << "the Windows runtime does not read the rules part of a POSIX TZ text";
+    return testsupport::NotApplicable(testsupport::Reason::OtherBuildOnly,
+                                      "the Windows runtime does not read the rules part of a POSIX TZ text");
 #endif
     // 23:30 UTC is already the next day in Central Europe; July is summer time.
     ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");

@@ -197,6 +197,8 @@ TEST_F(Job, PipelineShowsEveryStageInOrderAndCleansUp) {
     EXPECT_EQ(statuses[statuses.size() - 2], "Cleanup...");
     EXPECT_EQ(statuses.back(), "Ready");
     for (const char* f : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}) EXPECT_FALSE(fs::exists(dir_ / f)) << f;
+    EXPECT_TRUE(frontEnd_.messages.empty());
+    EXPECT_EQ(doc.GetLastOutcome(), CCasewrightDoc::ReportOutcome::Complete);
 }
 
 TEST_F(Job, StartAndStopFollowTheStates) {
@@ -358,6 +360,13 @@ TEST_F(Job, TextFilesThisRunCouldNotWriteAreNeitherPackedNorDeleted) {
     ASSERT_FALSE(zip.empty());
     const auto names = ArchiveNames(zip);
     EXPECT_EQ(names, (std::vector<std::string>{"DirInfo.txt", "SysInfo.txt"}));
+    // The operator is told which one is missing and why, and the report counts as incomplete.
+    ASSERT_EQ(frontEnd_.messages.size(), 1u);
+    const std::string head = "These text files are missing from the incident report:\n" + (dir_ / old).string() +
+                             ": an earlier file stands there and cannot be replaced: ";
+    EXPECT_EQ(frontEnd_.messages[0].rfind(head, 0), 0u) << frontEnd_.messages[0];
+    EXPECT_GT(frontEnd_.messages[0].size(), head.size());
+    EXPECT_EQ(doc.GetLastOutcome(), CCasewrightDoc::ReportOutcome::Incomplete);
     EXPECT_TRUE(fs::exists(dir_ / old));
 #ifdef _WIN32
     EXPECT_EQ(ReadFile(dir_ / old), "Error Code: OLD-1\r\n");

@@ -216,7 +216,7 @@ TEST_F(DirectorySearchTest, FifosAreNeverOpened) {
 // File times are the instant itself in winter and in summer, whatever the
 // season now; only the repeated hour at the end of summer time is ambiguous.
 TEST(Files, FileTimesAcrossDaylightSaving) {
-    if (!fs::exists("/usr/share/zoneinfo/Europe/Berlin")) GTEST_SKIP() << "no time zone data";
+    ASSERT_TRUE(fs::exists("/usr/share/zoneinfo/Europe/Berlin")) << "no time zone data (package tzdata)";
     const char* old = std::getenv("TZ");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     setenv("TZ", "Europe/Berlin", 1);

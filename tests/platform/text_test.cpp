@@ -152,6 +152,36 @@ TEST(MaskControlBytes, OnlyControlBytesFromTheGivenIndex) {
     }
 }
 
+// Names on their way to a terminal: no line of their own, no escape sequence.
+TEST(MaskControls, ControlCharactersBecomeQuestionMarks) {
+    struct Case {
+        std::string Text;
+        bool Utf8;
+        bool KeepLineEnds;
+        std::string Masked;
+    };
+    const Case cases[] = {
+        {"evil\nReady\nArchive: x.zip\nx.log", true, false, "evil?Ready?Archive: x.zip?x.log"},
+        {"a\nb\r\n", true, true, "a\nb?\n"},
+        {"\x1b[31mred\x07\x7f", true, false, "?[31mred??"},
+        {"\0"s, true, false, "?"},
+        {"\xc2\x9b"
+         "2J\xc2\x85\xc2\x80\xc2\x9f",
+         true, false, "?2J???"},  // C1 as UTF-8: one '?' each
+        {"\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", true, false,
+         "\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},  // letters and signs above U+009F stay
+        {"\x9b"
+         "2J\x80\xa0\xff",
+         true, false, "?2J?\xa0\xff"},  // stray C1 bytes too, other stray bytes stay
+        {"\xc2", true, false, "\xc2"},
+        {"\xc2\x9b"
+         "\x80\xe9",
+         false, false, "\xc2\x9b\x80\xe9"},  // an ANSI code page: letters
+        {"\x1b\x7f\n", false, true, "??\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::MaskControls(c.Text, c.Utf8, c.KeepLineEnds), c.Masked) << c.Text;
+}
+
 TEST(CutAtNul, EndsAtTheFirstNul) {
     EXPECT_EQ(platform::CutAtNul("GenuineIntel\0\0\0"s), "GenuineIntel");
     EXPECT_EQ(platform::CutAtNul("\0tail"s), "");

@@ -114,7 +114,7 @@ TEST(FormatTime, EnglishNamesInEveryLocale) {
         EXPECT_EQ(platform::FormatTime("%a %A %b %B %p", t), "Sun Sunday Mar March PM") << name;
     }
     std::setlocale(LC_ALL, "C");
-    if (tried == 0) GTEST_SKIP() << "no locale other than C is installed";
+    EXPECT_GT(tried, 0) << "no locale other than C is installed (script/setup generates de_DE.UTF-8)";
 }
 
 TEST(CalendarTime, MakeLocalTimeCarriesOutOfRangeFields) {

@@ -314,10 +314,15 @@ TEST_F(BadInput, TheProgramWithExtremeArguments) {
         RunProgram(dir_.Path(), "--batch /d=" + huge + ".-" + huge + ".x /t=-2147483648:2147483647:" + huge +
                                     " /e=" + std::string(60000, 'E') + " --description-file /dev/null" +
                                     " --description-file " + Quote(std::string(5000, 'f')));
-    EXPECT_EQ(run.Status, 2) << run.Err;  // the description file cannot be read
-    const ProgramRun made =
+    EXPECT_EQ(run.Status, 2) << run.Err;  // the date cannot be read
+    // Without a window such a date or time is bad usage: nothing is written.
+    const ProgramRun refused =
         RunProgram(dir_.Path(), "--batch /d=" + huge + ".-" + huge + ".x /t=-2147483648:2147483647:" + huge +
                                     " /e=" + std::string(60000, 'E') + " --description y");
+    EXPECT_EQ(refused.Status, 2) << refused.Out << refused.Err;
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_TRUE(FilesEndingWith(dir_ / "Reports", ".zip").empty());
+    const ProgramRun made = RunProgram(dir_.Path(), "--batch /e=" + std::string(60000, 'E') + " --description y");
     EXPECT_EQ(made.Status, 0) << made.Out << made.Err;
     const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
     ASSERT_EQ(zips.size(), 1u);

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -100,15 +101,37 @@ TEST_F(ChangingFiles, ChangedBetweenTheSearchAndThePacking) {
     }
 }
 
-// A writer that keeps changing the log while it is packed.
+// Whether this process has the file at path open (the writer's own stream
+// is closed between its steps): the archive stage keeps a file open from the
+// moment it takes its size until its entry is written.
+bool OpenInThisProcess(const fs::path& path) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(path, ec);
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (fs::read_symlink(fd.path(), linkError) == target) return true;
+    }
+    return false;
+}
+
+// A writer that keeps changing the log while it is packed, a step at a time.
 class BusyWriter {
 public:
     template <typename Step>
     explicit BusyWriter(Step step)
         : thread_([this, step] {
-              while (!stop_) step();
+              while (!stop_) {
+                  step();
+                  ++steps_;
+              }
           }) {}
     ~BusyWriter() { Stop(); }
+    // Waits for one more step of the writer from now on, then stops it.
+    void StopAfterAnotherStep() {
+        const unsigned from = steps_;
+        EXPECT_TRUE(testsupport::WaitFor([&] { return steps_ > from; }, std::chrono::seconds(30)));
+        Stop();
+    }
     void Stop() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
@@ -116,7 +139,16 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<unsigned> steps_{0};
     std::thread thread_;
+};
+
+// The log as the packing of the next entry begins: the file is still open
+// for its own entry then, so what the writer did until this moment it did
+// while the log was packed.
+struct AtTheNextEntry {
+    bool StillOpen = false;
+    std::uintmax_t Size = 0;
 };
 
 TEST_F(ChangingFiles, GrowingWhilePackedGivesAConsistentPrefix) {
@@ -131,13 +163,21 @@ TEST_F(ChangingFiles, GrowingWhilePackedGivesAConsistentPrefix) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         });
     });
-    front_.OnStatus("Adding b.log to archive...", [&] { writer->Stop(); });
+    AtTheNextEntry next;
+    front_.OnStatus("Adding b.log to archive...", [&] {
+        writer->StopAfterAnotherStep();
+        next = {OpenInThisProcess(log), fs::file_size(log)};
+    });
 
     const fs::path zip = Report();
     const std::string stored = ArchiveEntry(zip, "Logs/a.log");
     const std::string now = testsupport::ReadFile(log);
+    // The entry holds what the file held when it was opened; the file grew
+    // past that while it was still open, that is while it was packed.
+    EXPECT_TRUE(next.StillOpen) << "a.log was no longer open when b.log's turn came";
     EXPECT_GE(stored.size(), original.size());
-    EXPECT_GT(now.size(), original.size());
+    EXPECT_GT(next.Size, stored.size()) << "the file did not grow while it was packed";
+    EXPECT_EQ(now.size(), next.Size);
     EXPECT_TRUE(stored == Head(now, stored.size())) << "the entry is not what the file held";
 }
 
@@ -156,10 +196,16 @@ TEST_F(ChangingFiles, TruncatedByItsWriterWhilePackedGivesAConsistentEntry) {
             std::ofstream(log, std::ios::app) << "restarted\n";
         });
     });
-    front_.OnStatus("Adding b.log to archive...", [&] { writer->Stop(); });
+    AtTheNextEntry next;
+    front_.OnStatus("Adding b.log to archive...", [&] {
+        writer->StopAfterAnotherStep();
+        next = {OpenInThisProcess(log), fs::file_size(log)};
+    });
 
     const fs::path zip = Report();  // every reader has checked the stored CRC against the stored bytes
     const std::string stored = ArchiveEntry(zip, "Logs/a.log");
+    EXPECT_TRUE(next.StillOpen) << "a.log was no longer open when b.log's turn came";
+    EXPECT_EQ(next.Size, 10u) << "the file was not cut while it was packed";
     EXPECT_LE(stored.size(), original.size());
     EXPECT_EQ(ArchiveEntry(zip, "Logs/b.log"), "bbb");
 }
@@ -206,12 +252,20 @@ TEST_F(ChangingFiles, DirectoriesWhereFilesWereExpected) {
     WriteFile(dir_ / "Data" / "inner" / "keep.txt", "keep");
     // A directory in place of one of the text files: it cannot be written,
     // is not this run's and so not packed, and survives the clean-up with
-    // its content.
+    // its content. The operator learns that the report lacks that file.
     fs::create_directories(dir_ / "SysInfo.txt");
     WriteFile(dir_ / "SysInfo.txt" / "mine.txt", "mine");
     Settings("AddDir1=Logs,*.log,-1,-1,0\nAddFile1=Data\nAddFile2=after.txt\n");
 
-    const fs::path zip = Report();
+    QuickDoc doc(&front_);
+    RunReport(doc);
+    EXPECT_EQ(front_.Messages(),
+              Names{"These text files are missing from the incident report:\n" + (dir_ / "SysInfo.txt").string() +
+                    ": an earlier file stands there and cannot be replaced: Is a directory"});
+    EXPECT_EQ(doc.GetLastOutcome(), CCasewrightDoc::ReportOutcome::Incomplete);
+    const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
+    ASSERT_EQ(zips.size(), 1u);
+    const fs::path zip = zips[0];
     EXPECT_EQ(EntryNames(zip),
               (Names{"IncidentInfo.txt", "DirInfo.txt", "Logs/a.log", "Logs/sub.log/", "Data/", "after.txt"}));
     EXPECT_EQ(testsupport::ReadFile(dir_ / "SysInfo.txt" / "mine.txt"), "mine");
@@ -221,10 +275,35 @@ TEST_F(ChangingFiles, DirectoriesWhereFilesWereExpected) {
 TEST_F(ChangingFiles, DirectoriesInPlaceOfTheSettingsAndTheLock) {
     fs::remove(dir_ / "Report.ini");
     fs::create_directories(dir_ / "Report.ini");
+    // Report.ini cannot be read: the defaults hold, so the archive goes to
+    // Reports; the status bar says so once.
+    {
+        QuickDoc doc(&front_);
+        RunReport(doc);
+        const std::string problem = "Report.ini cannot be read, the report is made with the default settings: " +
+                                    (dir_ / "Report.ini").string() + ": is a directory";
+        const Names statuses = front_.Statuses();
+        ASSERT_GE(statuses.size(), 2u);
+        EXPECT_EQ(statuses[1], problem);
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), problem), 1);
+        EXPECT_EQ(front_.Messages(), Names{});
+        EXPECT_EQ(doc.GetLastOutcome(), CCasewrightDoc::ReportOutcome::Incomplete);
+        const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
+        ASSERT_EQ(zips.size(), 1u);
+        EXPECT_EQ(EntryNames(zips[0]), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}));
+        fs::remove(zips[0]);
+    }
+    // A directory under the lock file's name would let every report in: the
+    // report is refused, and the directory stays.
+    front_.Clear();
     fs::create_directories(dir_ / CCasewrightDoc::kLockFileName);
-    // Report.ini cannot be read: the defaults hold, so the archive goes to Reports.
-    const fs::path zip = Report();
-    EXPECT_EQ(EntryNames(zip), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}));
+    QuickDoc doc(&front_);
+    RunReport(doc);
+    EXPECT_EQ(front_.Messages(), Names{CCasewrightDoc::LockRefusedMessage(
+                                     (dir_ / CCasewrightDoc::kLockFileName).string(), "is a directory")});
+    EXPECT_EQ(front_.Statuses(), (Names{"Creating report started...", "Ready"}));
+    EXPECT_EQ(doc.GetLastOutcome(), CCasewrightDoc::ReportOutcome::NotMade);
+    EXPECT_TRUE(FilesEndingWith(dir_ / "Reports", ".zip").empty());
     EXPECT_TRUE(fs::is_directory(dir_ / CCasewrightDoc::kLockFileName));
 }
 
@@ -233,7 +312,14 @@ TEST_F(ChangingFiles, ReportsDirThatIsAFile) {
     WriteFile(dir_ / "Reports", "not a directory");
     QuickDoc doc(&front_);
     RunReport(doc);
-    EXPECT_EQ(front_.Messages(), Names{"Create of incident report ZIP file failed"});
+    // Where and why, on a line of its own.
+    const Names messages = front_.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string head = "Create of incident report ZIP file failed\n" + (dir_ / "Reports").string() + "/";
+    EXPECT_EQ(messages[0].rfind(head, 0), 0u) << messages[0];
+    const std::string tail = ".zip.part: Not a directory";
+    ASSERT_GT(messages[0].size(), tail.size());
+    EXPECT_EQ(messages[0].substr(messages[0].size() - tail.size()), tail) << messages[0];
     EXPECT_EQ(front_.Statuses().back(), "Ready");
     EXPECT_EQ(testsupport::ReadFile(dir_ / "Reports"), "not a directory");
     ExpectTextFilesRemoved(dir_.Path());
@@ -243,7 +329,7 @@ TEST_F(ChangingFiles, ReportsDirThatIsAFile) {
 // may not list: the program runs as an unprivileged user, since root reads
 // everything.
 TEST(UnreadableFiles, AreSkippedAndEverythingElseIsPacked) {
-    if (!CanRunUnprivileged()) GTEST_SKIP() << "needs setpriv to drop root";
+    ASSERT_TRUE(CanRunUnprivileged()) << "needs setpriv to drop root (package util-linux)";
     TempDir dir;
     const fs::path site = dir / "site";
     WriteLog(site / "Logs" / "a.log", "secret", IncidentTime());

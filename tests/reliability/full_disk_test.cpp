@@ -87,7 +87,16 @@ protected:
         ASSERT_GE(statuses.size(), 2u);
         EXPECT_EQ(statuses[statuses.size() - 2], "Cleanup...");
         EXPECT_EQ(statuses.back(), "Ready");
-        const auto messages = front_.Messages();
+        // Each message names the file and the system's reason on its second line.
+        std::vector<std::string> messages;
+        for (const std::string& message : front_.Messages()) {
+            const std::size_t end = message.find('\n');
+            messages.push_back(message.substr(0, end));
+            const std::string detail = end == std::string::npos ? std::string() : message.substr(end + 1);
+            EXPECT_TRUE(detail.find(": No space left on device") != std::string::npos ||
+                        detail.find(": File too large") != std::string::npos)
+                << message;
+        }
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), messages), allowed.end())
             << messages.size() << " messages, the first: " << (messages.empty() ? "none" : messages[0]);
         ExpectTextFilesRemoved(dir_.Path());
@@ -155,7 +164,8 @@ TEST_F(FullDisk, AFullWorkingDirectoryStillGivesAValidArchive) {
     // room, holds the logs (a text file that is not complete is not packed),
     // and the job still cleans up.
     SmallDisk disk(dir_ / "Work", 64 * 1024);
-    if (!disk.Mounted()) GTEST_SKIP() << "needs a file system of its own for the working directory";
+    // CI runs as root; elsewhere this case needs it too.
+    ASSERT_TRUE(disk.Mounted()) << "needs a file system of its own for the working directory: root mounts a tmpfs";
     fs::create_directories(dir_ / "Reports");
     testsupport::WriteFile(dir_ / "Work" / "Report.ini",
                            "[ReportSettings]\nInfoDir1=../Logs\nReportsDir=../Reports\n"

@@ -103,16 +103,17 @@ TEST_F(HostileInput, PseudoFilesOfSizeZeroGiveEmptyEntries) {
 }
 
 // A file that exists but cannot be stored: the operator is told once, after
-// the adding, and a batch run ends with status 1.
-TEST_F(HostileInput, FilesThatCannotBeStoredAreToldAndTheBatchRunFails) {
+// the adding, and a batch run ends with status 3: the report was made, it
+// is named, but it is not complete.
+TEST_F(HostileInput, FilesThatCannotBeStoredAreToldAndTheReportIsIncomplete) {
     WriteFile(dir_ / "a.txt", "a");
     Settings("AddFile1=.\nAddFile2=a.txt\nAddFile3=..\n");
     const ProgramRun run = RunProgram(dir_.Path(), "--batch /e=E-1 --description x");
-    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Status, 3);
     EXPECT_EQ(run.Err, "casewright: warning: 2 files could not be added to the incident report ZIP file\n");
-    EXPECT_NE(run.Out.find("\nReady\n"), std::string::npos) << run.Out;
     const auto zips = ExpectOnlyValidArchives(dir_ / "Reports");
     ASSERT_EQ(zips.size(), 1u);
+    EXPECT_NE(run.Out.find("\nReady\nArchive: " + zips[0].string() + "\n"), std::string::npos) << run.Out;
     EXPECT_EQ(EntryNames(zips[0]), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "a.txt"}));
 }
 
@@ -120,7 +121,7 @@ TEST_F(HostileInput, FilesThatCannotBeStoredAreToldAndTheBatchRunFails) {
 // working directory is read-only for it). They are not packed as this
 // report's, and they are not deleted.
 TEST(LeftOverTextFiles, AreNeverPackedAsTheNewReports) {
-    if (!CanRunUnprivileged()) GTEST_SKIP() << "needs setpriv to drop root";
+    ASSERT_TRUE(CanRunUnprivileged()) << "needs setpriv to drop root (package util-linux)";
     TempDir dir;
     const fs::path site = dir / "site";
     const fs::path reports = dir / "Reports";

@@ -180,8 +180,9 @@ ProgramRun RunProgram(const fs::path& dir, const std::string& args, const std::s
     const fs::path errFile =
         fs::temp_directory_path() / ("casewright-stderr-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     std::string command = "cd " + Quote(dir.string()) + " && env " + env + " ";
-    if (unprivileged && RunningAsRoot()) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    command += Quote(CASEWRIGHT_EXE) + " " + args + " 2>" + Quote(errFile.string());
+    if (unprivileged) command += testsupport::AsNobodyPrefix();
+    command += Quote(unprivileged ? testsupport::CopyForEveryone(CASEWRIGHT_EXE) : std::string(CASEWRIGHT_EXE)) + " " +
+               args + " 2>" + Quote(errFile.string());
     ProgramRun run;
     run.Status = testsupport::Run("(" + command + ")", &run.Out);
     run.Err = testsupport::ReadFile(errFile);

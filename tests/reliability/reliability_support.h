@@ -93,7 +93,7 @@ std::string Quote(const std::string& text);
 
 // The real casewright program, started in dir with the environment
 // assignments env ("NAME=value ..."); unprivileged runs it as the user nobody
-// when the tests run as root.
+// when the tests run as root, from a copy that nobody can reach.
 struct ProgramRun {
     int Status = -1;
     std::string Out;

@@ -107,15 +107,18 @@ TEST_F(TwoInstances, ALockFileLeftByACrashedInstanceDoesNotBlock) {
     EXPECT_FALSE(fs::exists(dir_ / CCasewrightDoc::kLockFileName));
 }
 
+// A link under the lock file's name is not followed, and it would let every
+// report in at once: the report is refused, the link and its target stay.
 TEST_F(TwoInstances, ALockLinkCannotRedirectTheLockFile) {
     fs::create_symlink(dir_ / "elsewhere.txt", dir_ / CCasewrightDoc::kLockFileName);
     ScriptedFrontEnd front;
     QuickDoc doc(&front);
     RunReport(doc);
-    EXPECT_TRUE(front.Messages().empty());
+    EXPECT_EQ(front.Messages(), Names{CCasewrightDoc::LockRefusedMessage(
+                                    (dir_ / CCasewrightDoc::kLockFileName).string(), "is a symbolic link")});
     EXPECT_FALSE(fs::exists(dir_ / "elsewhere.txt"));
     EXPECT_TRUE(fs::is_symlink(dir_ / CCasewrightDoc::kLockFileName));
-    EXPECT_EQ(ExpectOnlyValidArchives(dir_ / "Reports").size(), 1u);
+    EXPECT_TRUE(ExpectOnlyValidArchives(dir_ / "Reports").empty());
 }
 
 // The real program while another process holds the working directory.
@@ -125,7 +128,11 @@ TEST_F(TwoInstances, TheProgramRefusesWhileAnotherHoldsTheDirectory) {
     const ProgramRun run = RunProgram(dir_.Path(), "--batch /e=E-2 --description x");
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "Creating report started...\nReady\n");
-    EXPECT_EQ(run.Err, "casewright: error: " + CCasewrightDoc::BusyMessage(dir_.Str()) + "\n");
+    // Every line of the message starts with the program's name.
+    std::string message = CCasewrightDoc::BusyMessage(dir_.Str());
+    for (std::size_t at = 0; (at = message.find('\n', at)) != std::string::npos; at += 13)
+        message.replace(at, 1, "\ncasewright: ");
+    EXPECT_EQ(run.Err, "casewright: error: " + message + "\n");
     EXPECT_TRUE(FilesEndingWith(dir_ / "Reports", ".zip").empty());
     for (const char* name : kTextFiles) EXPECT_FALSE(fs::exists(dir_ / name));
     lock.Release();

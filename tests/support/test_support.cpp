@@ -21,13 +21,17 @@
 #define popen  _popen
 #define pclose _pclose
 #else
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 namespace testsupport {
 
-TempDir::TempDir() {
+TempDir::TempDir(Needs needs) {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
     for (;;) {
@@ -37,12 +41,36 @@ TempDir::TempDir() {
         std::error_code ec;
         if (fs::create_directory(path_, ec)) break;
     }
+#ifndef _WIN32
+    if (needs == Needs::CreationTimes && !RecordsCreationTimes(path_) && geteuid() == 0)
+        mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") == 0;
+#else
+    (void)needs;
+#endif
 }
 
 TempDir::~TempDir() {
     std::error_code ec;
+#ifndef _WIN32
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+#endif
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
+}
+
+bool RecordsCreationTimes(const fs::path& dir) {
+#ifdef _WIN32
+    (void)dir;
+    return true;
+#else
+    const fs::path probe = dir / ".creation-time-probe";
+    WriteFile(probe, "");
+    struct statx status {};
+    const bool have = statx(AT_FDCWD, probe.c_str(), 0, STATX_BTIME, &status) == 0 && (status.stx_mask & STATX_BTIME);
+    std::error_code ec;
+    fs::remove(probe, ec);
+    return have;
+#endif
 }
 
 ScopedCwd::ScopedCwd(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
@@ -129,6 +157,128 @@ void WriteSlowSite(const fs::path& dir) {
     WriteFile(dir / "Logs" / "big.log", noise);
     WriteFile(dir / "Report.ini", "[ReportSettings]\r\nAddDir1=Logs,*.log,-1,-1,0\r\nReportsDir=Reports\r\n");
 }
+
+namespace {
+
+const char* const kNotApplicable = "not applicable: ";
+const char* const kLargeTestsSkip = "opt-in: set CASEWRIGHT_LARGE_TESTS=1 to run";
+
+std::string ReasonText(Reason reason) {
+    switch (reason) {
+    case Reason::OtherBuildOnly:
+#ifdef _WIN32
+        return "applies to the Linux build only";
+#else
+        return "applies to the Windows build only";
+#endif
+    case Reason::OwnCodePageEntry:
+        return "runs in its code page's own CTest entry only";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void NotApplicable(Reason reason, const std::string& detail) {
+    GTEST_SKIP() << kNotApplicable << ReasonText(reason) << " (" << detail << ")";
+}
+
+std::vector<std::string> NotApplicableReasons() {
+    return {ReasonText(Reason::OtherBuildOnly), ReasonText(Reason::OwnCodePageEntry)};
+}
+
+bool LargeTestsWanted() { return std::getenv("CASEWRIGHT_LARGE_TESTS") != nullptr; }
+
+void SkipLargeTest() { GTEST_SKIP() << kLargeTestsSkip; }
+
+bool IsAllowedSkip(const std::string& message) {
+    // With the switch set, a large test has no reason to skip.
+    if (message.rfind(kLargeTestsSkip, 0) == 0) return !LargeTestsWanted();
+    for (const std::string& reason : NotApplicableReasons())
+        if (message.rfind(kNotApplicable + reason + " (", 0) == 0) return true;
+    return false;
+}
+
+std::string Unprivileged(const std::function<std::string()>& part) {
+#ifdef _WIN32
+    return part();
+#else
+    if (geteuid() != 0) return part();
+    int ends[2];
+    if (pipe(ends) != 0) return "no pipe for the unprivileged part";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        std::string text;
+        const gid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+            setresuid(nobody, nobody, nobody) != 0)
+            text = "cannot become the user nobody";
+        else
+            text = part();
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = write(ends[1], text.data() + done, text.size() - done);
+            if (n <= 0) _exit(2);
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    if (child < 0) {
+        close(ends[0]);
+        return "cannot start the unprivileged part";
+    }
+    std::string text;
+    std::array<char, 4096> buf{};
+    for (ssize_t n; (n = read(ends[0], buf.data(), buf.size())) > 0;) text.append(buf.data(), n);
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        text += " [the unprivileged part ended abnormally: wait status " + std::to_string(status) + "]";
+    return text;
+#endif
+}
+
+UnreadableFile::UnreadableFile(const fs::path& path) : path_(path) {
+#ifdef _WIN32
+    const HANDLE h = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        ADD_FAILURE() << "cannot lock " << path;
+    else
+        handle_ = h;
+#else
+    fs::permissions(path, fs::perms::none);
+#endif
+}
+
+UnreadableFile::~UnreadableFile() {
+#ifdef _WIN32
+    if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+#else
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write, ec);
+#endif
+}
+
+#ifndef _WIN32
+std::string CopyForEveryone(const std::string& path) {
+    // Removed with its folder when the test program ends.
+    static TempDir folder;
+    const fs::path copy = folder / fs::path(path).filename().string();
+    if (!fs::exists(copy)) {
+        const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(folder.Path(), open);
+        fs::copy_file(path, copy);
+        fs::permissions(copy, open);
+    }
+    return copy.string();
+}
+
+std::string AsNobodyPrefix() { return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
+#endif
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;

@@ -17,7 +17,15 @@ namespace fs = std::filesystem;
 // everything in it when the object goes.
 class TempDir {
 public:
-    TempDir();
+    // What the folder's file system must give beyond the usual.
+    enum class Needs {
+        Nothing,
+        // Files get a creation (birth) time. Where the temporary directory's
+        // file system records none, a process running as root mounts a tmpfs
+        // (which does) on the folder.
+        CreationTimes,
+    };
+    explicit TempDir(Needs needs = Needs::Nothing);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -27,7 +35,12 @@ public:
 
 private:
     fs::path path_;
+    bool mounted_ = false;
 };
+
+// Whether the file system of dir records a creation time for a new file
+// (Linux: statx reports a birth time; Windows: always).
+bool RecordsCreationTimes(const fs::path& dir);
 
 // Makes dir the working directory for the object's lifetime.
 class ScopedCwd {
@@ -78,6 +91,61 @@ std::vector<fs::path> Files(const fs::path& dir, const std::string& extension);
 // A site in dir whose report takes some seconds: a big log that deflate cannot
 // shrink, gathered into dir/Reports.
 void WriteSlowSite(const fs::path& dir);
+
+// The skips a test may make. Every other skip (a bare GTEST_SKIP) fails the
+// test: the shared test main (test_main.cpp) turns it into a failure, so
+// that nothing this machine can run is left out unseen.
+//
+// A case that cannot apply to this run, for one of the reasons of the fixed
+// list below; the test's body ends with it:
+//     if (...) return testsupport::NotApplicable(testsupport::Reason::OtherBuildOnly, "why");
+enum class Reason {
+    OtherBuildOnly,    // the case applies to the other build (Linux or Windows) only
+    OwnCodePageEntry,  // the case runs only in its code page's own CTest entry
+};
+void NotApplicable(Reason reason, const std::string& detail);
+// The fixed list: the text each reason gives after "not applicable: ".
+std::vector<std::string> NotApplicableReasons();
+// The opt-in switch: tests that take many gigabytes or minutes run only with
+// CASEWRIGHT_LARGE_TESTS set:
+//     if (!testsupport::LargeTestsWanted()) return testsupport::SkipLargeTest();
+bool LargeTestsWanted();
+void SkipLargeTest();
+// Whether a skip with this message is one of the above.
+bool IsAllowedSkip(const std::string& message);
+
+// Runs part and returns what it returns. As root on Linux, part runs in a
+// child process as the user nobody, so that file permissions hold for it as
+// for any operator (root reads every file); its text comes back through a
+// pipe. Elsewhere part runs in this process. part reports through its text,
+// not through assertions.
+std::string Unprivileged(const std::function<std::string()>& part);
+
+// Makes the file at path unreadable for the object's lifetime, as far as
+// the part run by Unprivileged is concerned: on Linux it loses every
+// permission; on Windows a handle that shares no access holds it open, as a
+// writer that locks its log does.
+class UnreadableFile {
+public:
+    explicit UnreadableFile(const fs::path& path);
+    ~UnreadableFile();
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+private:
+    fs::path path_;
+    void* handle_ = nullptr;
+};
+
+#ifndef _WIN32
+// A copy of the program at path that every user may run, in a folder
+// everyone may enter (0755), made once per test program: the user nobody
+// cannot reach a build below a private home directory such as /root.
+std::string CopyForEveryone(const std::string& path);
+// The prefix of a shell command that runs it as the user nobody when this
+// process is root (setpriv), and "" otherwise.
+std::string AsNobodyPrefix();
+#endif
 
 // Asks done every 50 ms until it says true (true) or the time is up (false).
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);

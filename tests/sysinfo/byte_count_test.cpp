@@ -43,9 +43,8 @@ TEST(FormatByteCount, Precision) {
 TEST(FormatByteCount, PointStaysADotUnderAnotherLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE") == nullptr &&
-        std::setlocale(LC_NUMERIC, "German") == nullptr)
-        GTEST_SKIP() << "no German locale on this machine";
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr || std::setlocale(LC_NUMERIC, "German") != nullptr)
+        << "no German locale on this machine (script/setup generates de_DE.UTF-8)";
     const std::string text = FormatByteCount(536346624, 2);
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(text, "511.50 MB");

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -173,6 +172,8 @@ public:
                 return Connection != nullptr;
             },
             10s);
+        // The answers to pings (Ping) go to the root window.
+        if (Connection != nullptr) XSelectInput(Connection, DefaultRootWindow(Connection), StructureNotifyMask);
     }
     ~XServer() {
         if (Connection != nullptr) XCloseDisplay(Connection);
@@ -240,17 +241,88 @@ Window WaitForWindow(pid_t pid, const std::string& title) {
     return w;
 }
 
+// The ping of a window manager (_NET_WM_PING) to w; true once the program
+// has answered it. The program handles the events of its display in order,
+// so by then it has handled everything sent to it before: the focus, keys.
+bool Ping(Window w) {
+    Display* d = Server->Connection;
+    static long stamp = 0;
+    const long mine = ++stamp;
+    const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(ping);
+    e.xclient.data.l[1] = mine;
+    e.xclient.data.l[2] = static_cast<long>(w);
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+    bool answered = false;
+    WaitFor(
+        [&] {
+            while (!answered && XPending(d) > 0) {
+                XEvent r;
+                XNextEvent(d, &r);
+                answered = r.type == ClientMessage && r.xclient.message_type == protocols &&
+                           r.xclient.data.l[0] == static_cast<long>(ping) && r.xclient.data.l[1] == mine;
+            }
+            return answered;
+        },
+        kWindowTimeout);
+    return answered;
+}
+
+// A viewable top-level window of process pid other than except (a menu, a
+// box), waited for; 0 when none appears.
+Window WaitForOtherWindow(pid_t pid, Window except) {
+    Display* d = Server->Connection;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    Window found = 0;
+    WaitFor(
+        [&] {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
+            for (unsigned i = 0; i < count && found == 0; ++i) {
+                XWindowAttributes attributes;
+                if (children[i] == except || !XGetWindowAttributes(d, children[i], &attributes) ||
+                    attributes.map_state != IsViewable)
+                    continue;
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                       &after, &data) == Success &&
+                    data != nullptr) {
+                    if (items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid))
+                        found = children[i];
+                    XFree(data);
+                }
+            }
+            if (children != nullptr) XFree(children);
+            return found != 0;
+        },
+        kWindowTimeout);
+    return found;
+}
+
 XWindowAttributes Attributes(Window w) {
     XWindowAttributes a{};
     XGetWindowAttributes(Server->Connection, w, &a);
     return a;
 }
 
-// The keyboard focus to w, as a window manager gives it when the window is clicked.
-void Focus(Window w) {
+// The keyboard focus to w, as a window manager gives it when the window is
+// clicked; true once the program has taken it in.
+bool Focus(Window w) {
     XSetInputFocus(Server->Connection, w, RevertToParent, CurrentTime);
     XSync(Server->Connection, False);
-    std::this_thread::sleep_for(300ms);
+    return Ping(w);
 }
 
 // What a window manager sends for Alt+F4 or the close button.
@@ -288,7 +360,7 @@ protected:
     // given) and presses "Create Report" by Tab and Space; returns once the
     // job has written its first file.
     void StartReport(Window frame) {
-        Focus(frame);
+        ASSERT_TRUE(Focus(frame)) << "the program did not answer";
         ASSERT_TRUE(Server->Xdotool("type --delay 5 'window closed during the report'"));
         ASSERT_TRUE(Server->Xdotool("key Tab space"));
         ASSERT_TRUE(WaitFor([this] { return testsupport::fs::exists(Dir / "IncidentInfo.txt"); }, 20s))
@@ -323,7 +395,7 @@ TEST_F(ProgramTest, ClosingTheWindowDuringAReportEndsTheProgramAfterTheReport) {
             RequestClose(frame);
         } else {
             ASSERT_TRUE(Server->Xdotool("key alt+f"));
-            std::this_thread::sleep_for(300ms);
+            ASSERT_NE(WaitForOtherWindow(program.Id(), frame), 0u) << "the File menu did not open";
             ASSERT_TRUE(Server->Xdotool("key x"));
         }
         // Out of sight at once, while the report still runs.
@@ -422,12 +494,13 @@ TEST_F(ProgramTest, WordThatIsNoFlagIsShownInABoxAndEndsTheProgram) {
     Program program({"d=15.03.2004"}, Dir.Path(), OnServer());
     const Window box = WaitForWindow(program.Id(), "Casewright");
     ASSERT_NE(box, 0u) << Describe(program.WaitForEnd(0ms)) << "\n" << program.Err();
-    std::this_thread::sleep_for(500ms);
+    // The box takes the focus and answers while it waits for the operator.
+    ASSERT_TRUE(Focus(box)) << "the program did not answer";
     EXPECT_TRUE(program.Running()) << "the program did not wait for the operator to read the box";
+    EXPECT_EQ(Attributes(box).map_state, IsViewable) << "the box went without the operator";
     const std::string err = program.Err();
     EXPECT_NE(err.find("cannot open \"d=15.03.2004\""), std::string::npos) << err;
     // The box is no main window: smaller, and OK (Enter) ends the program.
-    Focus(box);
     ASSERT_TRUE(Server->Xdotool("key Return"));
     const std::optional<int> status = program.WaitForEnd(kEndTimeout);
     EXPECT_TRUE(ExitedWith(status, 2)) << Describe(status) << "\n" << program.Err();

@@ -326,7 +326,12 @@ TEST_F(WindowTest, ArchiveFailureIsShownInABoxOwnedByTheFrame) {
     EXPECT_EQ(seen[0].Caption, "Casewright");
     EXPECT_NE(seen[0].Thread, GetCurrentThreadId());  // opened by the worker
     ASSERT_FALSE(seen[0].Texts.empty());
-    EXPECT_EQ(seen[0].Texts[0], "Create of incident report ZIP file failed");
+    // The message, then the file and the system's reason on a line of their own.
+    const std::string& text = seen[0].Texts[0];
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Create of incident report ZIP file failed");
+    const std::string file = (Dir / "Reports").string() + "\\IncidentReport_";
+    EXPECT_EQ(text.find("\n" + file), text.find('\n')) << text;
+    EXPECT_NE(text.find(".zip.part: "), std::string::npos) << text;
     EXPECT_TRUE(seen[0].HasIcon);
     EXPECT_EQ(GetCapture(), nullptr);
     ExpectTextFilesGone();

@@ -1,0 +1,303 @@
+// The real program in batch mode and as the settings check, run as a
+// machine's control program runs it, on both builds (the Windows one under
+// wine): its exit status says whether a report was made and whether it is
+// complete, standard error says what went wrong and why, and only the files
+// of the report made get an "Archive:" line.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+using namespace testsupport;
+using Lines = std::vector<std::string>;
+
+const char kSep = platform::kPathSeparator;
+
+struct ProgramRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs the program in dir with args, standard output and error into files.
+ProgramRun RunIn(const fs::path& dir, const std::string& args) {
+    TempDir io;
+    const fs::path outFile = io / "out.txt";
+    const fs::path errFile = io / "err.txt";
+    ProgramRun run;
+#ifdef _WIN32
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    auto create = [&](const fs::path& p) {
+        return CreateFileA(p.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const HANDLE out = create(outFile);
+    const HANDLE err = create(errFile);
+    std::string command = "\"" + std::string(CASEWRIGHT_EXE) + "\" " + args;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.string().c_str(), &startup,
+                       &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        run.Status = static_cast<int>(status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+#else
+    run.Status =
+        Run("(cd " + ShQuote(dir.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + ShQuote(CASEWRIGHT_EXE) + " " +
+            args + " >" + ShQuote(outFile.string()) + " 2>" + ShQuote(errFile.string()) + ")");
+#endif
+    run.Out = ReadFile(outFile);
+    run.Err = ReadFile(errFile);
+    // The Windows runtime writes "\n" to a file as CR LF.
+    for (std::string* text : {&run.Out, &run.Err}) {
+        std::string plain;
+        for (std::size_t i = 0; i < text->size(); ++i)
+            if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) plain += (*text)[i];
+        *text = plain;
+    }
+    return run;
+}
+
+Lines SplitLines(const std::string& text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+Lines Starting(const Lines& lines, const std::string& prefix) {
+    Lines out;
+    for (const auto& l : lines)
+        if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l.substr(prefix.size()));
+    return out;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ProgramOutcome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(site_ / "Reports");
+        WriteFile(site_ / "Logs" / "a.log", "log a");
+        Ini("AddDir1=Logs,*.log,-1,-1,0\r\n");
+    }
+    void Ini(const std::string& lines) { WriteFile(site_ / "Report.ini", "[ReportSettings]\r\n" + lines); }
+    std::string InSite(const std::string& name) const { return site_.Str() + kSep + name; }
+    std::vector<fs::path> Zips() const { return Files(site_ / "Reports", ".zip"); }
+    // Nothing of the run is left in the working directory.
+    void ExpectWorkingDirectoryClean() {
+        for (const char* name : {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Casewright.lock"})
+            EXPECT_FALSE(fs::is_regular_file(site_ / name)) << name;
+    }
+
+    TempDir site_;
+};
+
+// Exit status 0: a complete report; 3: a report made without something,
+// said on standard error, the report named all the same; 1: no report.
+TEST_F(ProgramOutcome, TheExitStatusTellsCompleteFromPartialFromNone) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Prepare;
+        int Status;
+        Lines ErrHas;   // parts of standard error, each found in order
+        Lines Entries;  // of the report made; none when no report is made
+        std::function<void()> Undo;
+    };
+    std::unique_ptr<platform::DirectoryLock> holder;
+    const Lines all = {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log"};
+    const Case cases[] = {
+        {"complete", [] {}, 0, {}, all, [] {}},
+        {"a file that exists but cannot be stored",
+         [&] { Ini("AddDir1=Logs,*.log,-1,-1,0\r\nAddFile1=.\r\n"); },
+         3,
+         {"casewright: warning: 1 files could not be added to the incident report ZIP file\n"},
+         all,
+         [&] { Ini("AddDir1=Logs,*.log,-1,-1,0\r\n"); }},
+        {"a text file an earlier run left that cannot be replaced",
+         [&] {
+#ifdef _WIN32
+             WriteFile(site_ / "IncidentInfo.txt", "Error Code: OLD-1\r\n");
+             SetFileAttributesA((site_ / "IncidentInfo.txt").string().c_str(), FILE_ATTRIBUTE_READONLY);
+#else
+             // Root may remove every file: a directory stands under the name.
+             fs::create_directory(site_ / "IncidentInfo.txt");
+#endif
+         },
+         3,
+         {"casewright: warning: These text files are missing from the incident report:\n",
+          "casewright: " + InSite("IncidentInfo.txt") + ": an earlier file stands there and cannot be replaced: "},
+         {"DirInfo.txt", "SysInfo.txt", "Logs/a.log"},
+         [&] {
+#ifdef _WIN32
+             SetFileAttributesA((site_ / "IncidentInfo.txt").string().c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+             fs::remove_all(site_ / "IncidentInfo.txt");
+         }},
+        {"a directory named like the lock file",
+         [&] { fs::create_directory(site_ / "Casewright.lock"); },
+         1,
+         {"casewright: error: The lock file of the working directory cannot be used:\n",
+          "casewright: " + InSite("Casewright.lock") + ": is a directory\n",
+          "casewright: This report was not created."},
+         {},
+         [&] {
+             EXPECT_TRUE(fs::is_directory(site_ / "Casewright.lock"));
+             fs::remove(site_ / "Casewright.lock");
+         }},
+        {"another report holds the working directory",
+         [&] {
+             holder = std::make_unique<platform::DirectoryLock>();
+             ASSERT_EQ(holder->TryAcquire((site_ / "Casewright.lock").string()), platform::LockResult::Acquired);
+         },
+         1,
+         {"casewright: error: Another incident report is being created in the working directory\n",
+          "casewright: " + site_.Str() + "\n"},
+         {},
+         [&] { holder.reset(); }},
+        {"no reports directory",
+         [&] { fs::remove_all(site_ / "Reports"); },
+         1,
+         {"casewright: error: Create of incident report ZIP file failed\n",
+          "casewright: " + site_.Str() + kSep + "Reports" + kSep + "IncidentReport_"},
+         {},
+         [&] { fs::create_directories(site_ / "Reports"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const fs::path& zip : Zips()) fs::remove(zip);
+        c.Prepare();
+        const ProgramRun run = RunIn(site_.Path(), "--batch /e=E-1 --description x");
+        c.Undo();
+        EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
+        std::size_t at = 0;
+        for (const std::string& part : c.ErrHas) {
+            const std::size_t found = run.Err.find(part, at);
+            EXPECT_NE(found, std::string::npos) << "\"" << part << "\" not in\n" << run.Err;
+            if (found != std::string::npos) at = found + part.size();
+        }
+        if (c.ErrHas.empty()) {
+            EXPECT_EQ(run.Err, "");
+        }
+        const Lines out = SplitLines(run.Out);
+        ASSERT_FALSE(out.empty());
+        const auto zips = Zips();
+        if (c.Entries.empty()) {
+            EXPECT_EQ(out.back(), "Ready");
+            EXPECT_TRUE(zips.empty());
+            EXPECT_EQ(Starting(out, "Archive: "), Lines{});
+        } else {
+            ASSERT_EQ(zips.size(), 1u);
+            EXPECT_EQ(out.back(), "Archive: " + zips[0].string());
+            EXPECT_EQ(Starting(out, "Archive: ").size(), 1u);
+            EXPECT_EQ(ArchiveNames(zips[0]), c.Entries);
+        }
+        ExpectWorkingDirectoryClean();
+    }
+}
+
+// A Report.ini that stands there but cannot be read: the report runs on the
+// defaults, says so once, and is not complete; the check shows it.
+TEST_F(ProgramOutcome, AReportIniThatCannotBeReadIsSaid) {
+    Ini("ReportsDir=Other\r\nAddDir1=Logs,*.log,-1,-1,0\r\n");
+#ifdef _WIN32
+    // Held by another program that shares nothing.
+    UnreadableFile held(site_ / "Report.ini");
+    const std::string reason = "";
+#else
+    // Larger than the profile reader reads (root reads every file).
+    WriteFile(site_ / "Report.ini", "[ReportSettings]\r\nReportsDir=Other\r\n" + std::string(17 << 20, ';'));
+    const std::string reason = ": is larger than 16 MiB";
+#endif
+    const std::string problem =
+        "Report.ini cannot be read, the report is made with the default settings: " + InSite("Report.ini") + reason;
+    const ProgramRun check = RunIn(site_.Path(), "--check");
+    EXPECT_EQ(check.Status, 1) << check.Out << check.Err;
+    const Lines checked = Starting(SplitLines(check.Out), "! ");
+    ASSERT_EQ(checked.size(), 1u) << check.Out;
+    EXPECT_EQ(checked[0].rfind(problem, 0), 0u) << checked[0];
+
+    const ProgramRun run = RunIn(site_.Path(), "--batch /e=E-1 --description x");
+    EXPECT_EQ(run.Status, 3) << run.Out << run.Err;
+    const Lines out = SplitLines(run.Out);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[0], "Creating report started...");
+    EXPECT_EQ(out[1].rfind(problem, 0), 0u) << out[1];
+    EXPECT_EQ(run.Err.rfind("casewright: warning: " + problem, 0), 0u) << run.Err;
+    EXPECT_EQ(SplitLines(run.Err).size(), 1u) << run.Err;
+    ASSERT_EQ(Zips().size(), 1u);  // the default reports directory
+    EXPECT_EQ(out.back(), "Archive: " + Zips()[0].string());
+    EXPECT_EQ(ArchiveNames(Zips()[0]), (Lines{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}));
+}
+
+// Without a window nobody sees what a malformed /d= or /t= would become: it
+// is bad usage, and nothing is written.
+TEST_F(ProgramOutcome, PresetsThatAreNotExactlyADateOrATimeAreBadUsage) {
+    const char* const bad[] = {
+        "/d=2026-01-01", "/d=1.1", "/d=15.03.04",  "/d=31.04.2004", "/d=29.02.2025", "/d=32.13.1969", "/d=1.1.1969",
+        "/d=1.1.2038",   "/d=",    "/d=+1.1.2004", "/d= 1.1.2004",  "/d=1.1.2004x",  "/d=001.1.2004", "-d=1.1.02004",
+        "/t=7h",         "/t=9",   "/t=",          "/t=24:00:00",   "/t=12:60:00",   "/t=12:00:60",   "/t=-1:00:00",
+        "/t=1:2:3:4",    "/t=1:2", "/t=001:00:00", "/t=12:00:00 ",
+    };
+    for (const char* flag : bad) {
+        SCOPED_TRACE(flag);
+        for (const char* mode : {"--batch /e=E-1 --description x ", "--check "}) {
+            const ProgramRun run = RunIn(site_.Path(), mode + std::string("\"") + flag + "\"");
+            EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(run.Err.rfind("casewright: " + std::string(flag + 1), 0), 0u) << run.Err;
+        }
+        EXPECT_TRUE(Zips().empty());
+        ExpectWorkingDirectoryClean();
+    }
+    // The exact forms are taken, the latest leap day and second included.
+    const ProgramRun made =
+        RunIn(site_.Path(), "--batch /e=E-1 --description x /d=29.2.2024 /t=23:59:59 /d=1.01.1971 -t=0:0:0");
+    EXPECT_EQ(made.Status, 0) << made.Err;
+    ASSERT_EQ(Zips().size(), 1u);
+    const std::string info = ArchiveEntry(Zips()[0], "IncidentInfo.txt");
+    EXPECT_TRUE(Contains(info, "Date:       Friday, January 01, 1971\r\nTime:       00:00:00\r\n")) << info;
+}
+
+// Messages name the file and the system's reason, on a line of their own.
+TEST_F(ProgramOutcome, AMissingDescriptionFileIsNamedWithTheReason) {
+    const ProgramRun run = RunIn(site_.Path(), "--batch /e=E-1 --description-file gone.txt");
+    EXPECT_EQ(run.Status, 2);
+    const Lines err = SplitLines(run.Err);
+    ASSERT_EQ(err.size(), 2u) << run.Err;
+    EXPECT_EQ(err[0], "casewright: cannot read the description file");
+    EXPECT_EQ(err[1], "casewright: " + InSite("gone.txt") + ": No such file or directory");
+    EXPECT_TRUE(Zips().empty());
+}
+
+// The check says beforehand what would refuse a report.
+TEST_F(ProgramOutcome, TheCheckNamesALockFileThatCannotBeLocked) {
+    fs::create_directory(site_ / "Casewright.lock");
+    const ProgramRun run = RunIn(site_.Path(), "--check");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(Starting(SplitLines(run.Out), "! "), Lines{"Casewright.lock: " + InSite("Casewright.lock") +
+                                                         " is a directory: a report is refused, no lock can be taken"});
+    EXPECT_TRUE(fs::is_directory(site_ / "Casewright.lock"));
+}
+
+}  // namespace
