@@ -78,20 +78,6 @@ ProgramRun RunIn(const fs::path& dir, const std::string& args) {
     return run;
 }
 
-Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-Lines Starting(const Lines& lines, const std::string& prefix) {
-    Lines out;
-    for (const auto& l : lines)
-        if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l.substr(prefix.size()));
-    return out;
-}
-
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class ProgramOutcome : public ::testing::Test {
@@ -199,17 +185,17 @@ TEST_F(ProgramOutcome, TheExitStatusTellsCompleteFromPartialFromNone) {
         if (c.ErrHas.empty()) {
             EXPECT_EQ(run.Err, "");
         }
-        const Lines out = SplitLines(run.Out);
+        const Lines out = testsupport::SplitLines(run.Out);
         ASSERT_FALSE(out.empty());
         const auto zips = Zips();
         if (c.Entries.empty()) {
             EXPECT_EQ(out.back(), "Ready");
             EXPECT_TRUE(zips.empty());
-            EXPECT_EQ(Starting(out, "Archive: "), Lines{});
+            EXPECT_EQ(testsupport::LinesStartingWith(out, "Archive: "), Lines{});
         } else {
             ASSERT_EQ(zips.size(), 1u);
             EXPECT_EQ(out.back(), "Archive: " + zips[0].string());
-            EXPECT_EQ(Starting(out, "Archive: ").size(), 1u);
+            EXPECT_EQ(testsupport::LinesStartingWith(out, "Archive: ").size(), 1u);
             EXPECT_EQ(ArchiveNames(zips[0]), c.Entries);
         }
         ExpectWorkingDirectoryClean();
@@ -233,18 +219,18 @@ TEST_F(ProgramOutcome, AReportIniThatCannotBeReadIsSaid) {
         "Report.ini cannot be read, the report is made with the default settings: " + InSite("Report.ini") + reason;
     const ProgramRun check = RunIn(site_.Path(), "--check");
     EXPECT_EQ(check.Status, 1) << check.Out << check.Err;
-    const Lines checked = Starting(SplitLines(check.Out), "! ");
+    const Lines checked = testsupport::LinesStartingWith(testsupport::SplitLines(check.Out), "! ");
     ASSERT_EQ(checked.size(), 1u) << check.Out;
     EXPECT_EQ(checked[0].rfind(problem, 0), 0u) << checked[0];
 
     const ProgramRun run = RunIn(site_.Path(), "--batch /e=E-1 --description x");
     EXPECT_EQ(run.Status, 3) << run.Out << run.Err;
-    const Lines out = SplitLines(run.Out);
+    const Lines out = testsupport::SplitLines(run.Out);
     ASSERT_GE(out.size(), 2u);
     EXPECT_EQ(out[0], "Creating report started...");
     EXPECT_EQ(out[1].rfind(problem, 0), 0u) << out[1];
     EXPECT_EQ(run.Err.rfind("casewright: warning: " + problem, 0), 0u) << run.Err;
-    EXPECT_EQ(SplitLines(run.Err).size(), 1u) << run.Err;
+    EXPECT_EQ(testsupport::SplitLines(run.Err).size(), 1u) << run.Err;
     ASSERT_EQ(Zips().size(), 1u);  // the default reports directory
     EXPECT_EQ(out.back(), "Archive: " + Zips()[0].string());
     EXPECT_EQ(ArchiveNames(Zips()[0]), (Lines{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"}));
@@ -283,7 +269,7 @@ TEST_F(ProgramOutcome, PresetsThatAreNotExactlyADateOrATimeAreBadUsage) {
 TEST_F(ProgramOutcome, AMissingDescriptionFileIsNamedWithTheReason) {
     const ProgramRun run = RunIn(site_.Path(), "--batch /e=E-1 --description-file gone.txt");
     EXPECT_EQ(run.Status, 2);
-    const Lines err = SplitLines(run.Err);
+    const Lines err = testsupport::SplitLines(run.Err);
     ASSERT_EQ(err.size(), 2u) << run.Err;
     EXPECT_EQ(err[0], "casewright: cannot read the description file");
     EXPECT_EQ(err[1], "casewright: " + InSite("gone.txt") + ": No such file or directory");
@@ -295,8 +281,9 @@ TEST_F(ProgramOutcome, TheCheckNamesALockFileThatCannotBeLocked) {
     fs::create_directory(site_ / "Casewright.lock");
     const ProgramRun run = RunIn(site_.Path(), "--check");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(Starting(SplitLines(run.Out), "! "), Lines{"Casewright.lock: " + InSite("Casewright.lock") +
-                                                         " is a directory: a report is refused, no lock can be taken"});
+    EXPECT_EQ(testsupport::LinesStartingWith(testsupport::SplitLines(run.Out), "! "),
+              Lines{"Casewright.lock: " + InSite("Casewright.lock") +
+                    " is a directory: a report is refused, no lock can be taken"});
     EXPECT_TRUE(fs::is_directory(site_ / "Casewright.lock"));
 }
 

@@ -97,24 +97,6 @@ private:
 #endif
 };
 
-Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The lines that start with prefix, without it.
-Lines Starting(const Lines& lines, const std::string& prefix) {
-    Lines out;
-    for (const auto& l : lines)
-        if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l.substr(prefix.size()));
-    return out;
-}
-
 // "+ name  reason" and "- path  reason": name (or path) and reason.
 std::pair<std::string, std::string> NameAndReason(const std::string& rest) {
     const std::size_t split = rest.find("  ");
@@ -153,7 +135,7 @@ protected:
     int Check(Lines* lines) {
         std::ostringstream out;
         const int status = CheckSettings(incident_, out);
-        *lines = SplitLines(out.str());
+        *lines = testsupport::SplitLines(out.str());
         return status;
     }
 
@@ -178,7 +160,7 @@ protected:
         options.Description = "check against the report";
         std::ostringstream out, err;
         EXPECT_EQ(RunBatch(app, options, out, err), 0) << out.str() << err.str();
-        const Lines archives = Starting(SplitLines(out.str()), "Archive: ");
+        const Lines archives = testsupport::LinesStartingWith(testsupport::SplitLines(out.str()), "Archive: ");
         EXPECT_EQ(archives.size(), 1u) << out.str();
         if (archives.empty()) return {};
         const ArchiveCheck check = CheckArchive(archives.front());
@@ -239,8 +221,8 @@ TEST_F(SettingsCheck, EveryReasonAndThePlusLinesAreTheReportsEntries) {
     Lines lines;
     EXPECT_EQ(Check(&lines), 0);
     std::map<std::string, std::string> reasons;
-    for (const auto& rest : Starting(lines, "+ ")) reasons.insert(NameAndReason(rest));
-    for (const auto& rest : Starting(lines, "- ")) reasons.insert(NameAndReason(rest));
+    for (const auto& rest : testsupport::LinesStartingWith(lines, "+ ")) reasons.insert(NameAndReason(rest));
+    for (const auto& rest : testsupport::LinesStartingWith(lines, "- ")) reasons.insert(NameAndReason(rest));
     const std::map<std::string, std::string> expected = {
         {Native("Logs/a.log"), "before the window"},
         {Native("Logs/b.log"), "after the window with no file inside it before"},
@@ -271,7 +253,7 @@ TEST_F(SettingsCheck, EveryReasonAndThePlusLinesAreTheReportsEntries) {
         << lines.back();
 
     Lines plus;
-    for (const auto& rest : Starting(lines, "+ ")) plus.push_back(NameAndReason(rest).first);
+    for (const auto& rest : testsupport::LinesStartingWith(lines, "+ ")) plus.push_back(NameAndReason(rest).first);
     EXPECT_EQ(plus, ReportEntries());
 #ifdef _WIN32
     CloseHandle(locked);
@@ -283,8 +265,8 @@ TEST_F(SettingsCheck, AFileWithoutAStorableNameIsOutAsInTheReport) {
     Ini("AddFile1=.\r\nReportsDir=Reports\r\n");
     Lines lines;
     EXPECT_EQ(Check(&lines), 0);
-    EXPECT_EQ(Starting(lines, "- "), (Lines{".  no name to store it under"}));
-    EXPECT_EQ(Starting(lines, "+ "), Lines{});
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "- "), (Lines{".  no name to store it under"}));
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "+ "), Lines{});
 
     CCasewrightApp app;
     app.InitialErrorCode = "E-1";
@@ -316,18 +298,19 @@ TEST_F(SettingsCheck, EachProblem) {
     Lines lines;
     EXPECT_EQ(Check(&lines), 1);
     const std::string syntax = "has been skipped because of wrong syntax: AddFileXX=";
-    EXPECT_EQ(Starting(lines, "! "), (Lines{"InfoDir2: NoInfo does not exist", "InfoDir3: plain.txt is not a directory",
-                                            "AddDir2: the directory NoLogs does not exist",
-                                            "AddDir3: Following entry of \"Report.ini\" " + syntax + "Logs,*.log,30,5",
-                                            "AddDir4: Following entry of \"Report.ini\" " + syntax + "It's,*.log,1,1,0",
-                                            "AddFile2: Logs/none.log does not exist",
-                                            "ReportsDir: NoReports does not exist: the archive cannot be created"}));
-    EXPECT_EQ(Starting(lines, "- "), (Lines{"Logs/none.log  does not exist"}));
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "! "),
+              (Lines{"InfoDir2: NoInfo does not exist", "InfoDir3: plain.txt is not a directory",
+                     "AddDir2: the directory NoLogs does not exist",
+                     "AddDir3: Following entry of \"Report.ini\" " + syntax + "Logs,*.log,30,5",
+                     "AddDir4: Following entry of \"Report.ini\" " + syntax + "It's,*.log,1,1,0",
+                     "AddFile2: Logs/none.log does not exist",
+                     "ReportsDir: NoReports does not exist: the archive cannot be created"}));
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "- "), (Lines{"Logs/none.log  does not exist"}));
 
     // A reports directory that is a file, then one that cannot be written.
     Ini("ReportsDir=plain.txt\r\n");
     EXPECT_EQ(Check(&lines), 1);
-    EXPECT_EQ(Starting(lines, "! "),
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "! "),
               (Lines{"ReportsDir: plain.txt is not a directory: the archive cannot be created"}));
 
     Ini("ReportsDir=Reports\r\n");
@@ -346,7 +329,8 @@ TEST_F(SettingsCheck, EachProblem) {
     EXPECT_EQ(Check(&lines), 1);
     fs::permissions(site_ / "Reports", fs::perms::owner_all);
 #endif
-    EXPECT_EQ(Starting(lines, "! "), (Lines{"ReportsDir: Reports is not writable: the archive cannot be created"}));
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "! "),
+              (Lines{"ReportsDir: Reports is not writable: the archive cannot be created"}));
 }
 
 #ifndef _WIN32
@@ -360,10 +344,10 @@ TEST_F(SettingsCheck, WorkingDirectoryTooLongForReportIni) {
     ScopedCwd inDeep(deep);
     Lines lines;
     EXPECT_EQ(Check(&lines), 1);
-    EXPECT_EQ(Starting(lines, "! "),
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "! "),
               (Lines{"the working directory's path is longer than 255 characters or cannot be read: the report reads "
                      "no Report.ini and every key takes its default"}));
-    EXPECT_EQ(Starting(lines, "AddFile"), Lines{});
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "AddFile"), Lines{});
 }
 #endif
 
@@ -374,7 +358,7 @@ TEST_F(SettingsCheck, RegistryProblemsNameWhatIncidentInfoShows) {
 
     EXPECT_EQ(Check(&lines), 1);
     EXPECT_EQ(
-        Starting(lines, "! "),
+        testsupport::LinesStartingWith(lines, "! "),
         (Lines{"registry key " + key + " cannot be opened: IncidentInfo.txt shows \"Unknown\" for all nine values"}));
 
     const std::vector<RegValue> all = {Dword("SerialNumber", 123456),     Dword("PrintCounter", 7),
@@ -383,10 +367,10 @@ TEST_F(SettingsCheck, RegistryProblemsNameWhatIncidentInfoShows) {
                                        Dword("OptionWord3", 3),           Dword("OptionWord4", 4)};
     registry_.Set(all);
     EXPECT_EQ(Check(&lines), 1);
-    EXPECT_EQ(Starting(lines, "! "),
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "! "),
               (Lines{"registry value OptionWord5 is missing: IncidentInfo.txt shows \"Option Word 5: Unknown\""}));
-    EXPECT_EQ(Starting(lines, "    Meter Counter: "), (Lines{"-1"}));
-    EXPECT_EQ(Starting(lines, "    Working Hours: "), (Lines{"2"}));
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "    Meter Counter: "), (Lines{"-1"}));
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "    Working Hours: "), (Lines{"2"}));
 
     auto withFive = all;
     withFive.push_back(Dword("OptionWord5", 5));
@@ -408,11 +392,11 @@ TEST_F(SettingsCheck, RegistryProblemsNameWhatIncidentInfoShows) {
                            " not read: the reading ends at PrintCounter: "
                            "IncidentInfo.txt shows \"" +
                            o[1] + ": Unknown\"");
-    EXPECT_EQ(Starting(lines, "! "), expected);
+    EXPECT_EQ(testsupport::LinesStartingWith(lines, "! "), expected);
 
     registry_.Set({{"SerialNumber", platform::kRegDword, {1, 2, 3}}});
     EXPECT_EQ(Check(&lines), 1);
-    const Lines problems = Starting(lines, "! ");
+    const Lines problems = testsupport::LinesStartingWith(lines, "! ");
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.front(),
               "registry value SerialNumber holds 3 bytes, not four: IncidentInfo.txt shows \"Serial Number: Unknown\"");

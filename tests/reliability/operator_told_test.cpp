@@ -22,20 +22,6 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 using Lines = std::vector<std::string>;
 
-Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-Lines Starting(const Lines& lines, const std::string& prefix) {
-    Lines out;
-    for (const auto& l : lines)
-        if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l.substr(prefix.size()));
-    return out;
-}
-
 // Whether text holds a byte that is not printable ASCII or a line end: every
 // output of these cases is ASCII once the names' controls are written as '?'.
 bool HasControls(const std::string& text) {
@@ -89,20 +75,20 @@ TEST_F(Told, AWorkingDirectoryThatTakesNoFile) {
     Open(site_, kReadOnly);
     const ProgramRun check = RunProgram(site_, "--check", "", true);
     EXPECT_EQ(check.Status, 1) << check.Out << check.Err;
-    EXPECT_EQ(Starting(SplitLines(check.Out), "! "),
+    EXPECT_EQ(testsupport::LinesStartingWith(testsupport::SplitLines(check.Out), "! "),
               Lines{"working directory " + site_.string() +
                     " is not writable: a report is made without IncidentInfo.txt, DirInfo.txt and SysInfo.txt"});
 
     const ProgramRun run = Batch(true);
     EXPECT_EQ(run.Status, 3) << run.Out << run.Err;
-    const Lines err = SplitLines(run.Err);
+    const Lines err = testsupport::SplitLines(run.Err);
     EXPECT_EQ(err, (Lines{"casewright: warning: These text files are missing from the incident report:",
                           "casewright: " + (site_ / "IncidentInfo.txt").string() + ": Permission denied",
                           "casewright: " + (site_ / "DirInfo.txt").string() + ": Permission denied",
                           "casewright: " + (site_ / "SysInfo.txt").string() + ": Permission denied"}));
     const auto zips = Zips();
     ASSERT_EQ(zips.size(), 1u);
-    EXPECT_EQ(SplitLines(run.Out).back(), "Archive: " + zips[0].string());
+    EXPECT_EQ(testsupport::SplitLines(run.Out).back(), "Archive: " + zips[0].string());
     EXPECT_EQ(EntryNames(zips[0]), Lines{"Logs/a.log"});
 }
 
@@ -119,8 +105,9 @@ TEST_F(Told, AFailedWriteOfATextFile) {
         &out);
     const std::string err = ReadFile(errFile);
     EXPECT_EQ(status, 3) << out << err;
-    EXPECT_EQ(SplitLines(err), (Lines{"casewright: warning: These text files are missing from the incident report:",
-                                      "casewright: " + (site_ / "DirInfo.txt").string() + ": File too large"}));
+    EXPECT_EQ(testsupport::SplitLines(err),
+              (Lines{"casewright: warning: These text files are missing from the incident report:",
+                     "casewright: " + (site_ / "DirInfo.txt").string() + ": File too large"}));
     const auto zips = Zips();
     ASSERT_EQ(zips.size(), 1u);
     EXPECT_EQ(EntryNames(zips[0]), (Lines{"IncidentInfo.txt", "SysInfo.txt", "Logs/a.log"}));
@@ -154,7 +141,7 @@ TEST_F(Told, ALockFileThatIsNoFileRefusesTheReport) {
         const ProgramRun run = Batch();
         EXPECT_EQ(run.Status, 1) << run.Err;
         EXPECT_EQ(run.Out, "Creating report started...\nReady\n");
-        EXPECT_EQ(SplitLines(run.Err),
+        EXPECT_EQ(testsupport::SplitLines(run.Err),
                   (Lines{"casewright: error: The lock file of the working directory cannot be used:",
                          "casewright: " + lock.string() + ": " + c.Problem,
                          "casewright: This report was not created. Remove what stands under that name, then create "
@@ -181,12 +168,12 @@ TEST_F(Told, AReportIniThatCannotBeRead) {
         ": Permission denied";
     const ProgramRun check = RunProgram(site_, "--check", "", true);
     EXPECT_EQ(check.Status, 1);
-    EXPECT_EQ(Starting(SplitLines(check.Out), "! "), Lines{problem});
+    EXPECT_EQ(testsupport::LinesStartingWith(testsupport::SplitLines(check.Out), "! "), Lines{problem});
 
     const ProgramRun run = Batch(true);
     EXPECT_EQ(run.Status, 3) << run.Out << run.Err;
     EXPECT_EQ(run.Err, "casewright: warning: " + problem + "\n");
-    const Lines out = SplitLines(run.Out);
+    const Lines out = testsupport::SplitLines(run.Out);
     ASSERT_GE(out.size(), 2u);
     EXPECT_EQ(out[1], problem);
     const auto zips = ExpectOnlyValidArchives(site_ / "Reports");
@@ -199,7 +186,7 @@ TEST_F(Told, AReportsDirectoryThatCannotBeWrittenIsNamedWithTheReason) {
     Open(reports_, kReadOnly);
     const ProgramRun run = Batch(true);
     EXPECT_EQ(run.Status, 1);
-    const Lines err = SplitLines(run.Err);
+    const Lines err = testsupport::SplitLines(run.Err);
     ASSERT_EQ(err.size(), 2u) << run.Err;
     EXPECT_EQ(err[0], "casewright: error: Create of incident report ZIP file failed");
     const std::string prefix = "casewright: " + reports_.string() + "/IncidentReport_";
@@ -207,7 +194,7 @@ TEST_F(Told, AReportsDirectoryThatCannotBeWrittenIsNamedWithTheReason) {
     EXPECT_EQ(err[1].rfind(prefix, 0), 0u) << err[1];
     ASSERT_GT(err[1].size(), tail.size());
     EXPECT_EQ(err[1].substr(err[1].size() - tail.size()), tail) << err[1];
-    EXPECT_EQ(Starting(SplitLines(run.Out), "Archive: "), Lines{});
+    EXPECT_EQ(testsupport::LinesStartingWith(testsupport::SplitLines(run.Out), "Archive: "), Lines{});
 }
 
 // Names of files and directories that hold line ends and terminal controls:
@@ -245,11 +232,12 @@ TEST(ForgedNames, NeverAddALineOrReachTheTerminal) {
         EXPECT_EQ(run.Status, 0) << run.Err;
         EXPECT_FALSE(HasControls(run.Out)) << run.Out;
         EXPECT_FALSE(HasControls(run.Err)) << run.Err;
-        const Lines out = SplitLines(run.Out);
+        const Lines out = testsupport::SplitLines(run.Out);
         const auto zips = ExpectOnlyValidArchives(site / "Reports");
         ASSERT_EQ(zips.size(), 1u);
         const std::string shownSite = (dir / "site?[31m?Archive: ").string() + "/forged.zip";
-        EXPECT_EQ(Starting(out, "Archive: "), Lines{shownSite + "/Reports/" + zips[0].filename().string()});
+        EXPECT_EQ(testsupport::LinesStartingWith(out, "Archive: "),
+                  Lines{shownSite + "/Reports/" + zips[0].filename().string()});
         EXPECT_EQ(std::count(out.begin(), out.end(), "Ready"), 1);
         EXPECT_NE(std::find(out.begin(), out.end(), "Adding " + c.Shown + " to archive..."), out.end()) << run.Out;
 
@@ -257,9 +245,11 @@ TEST(ForgedNames, NeverAddALineOrReachTheTerminal) {
         fs::remove_all(site / "Reports");
         const ProgramRun failed = RunProgram(site, "--batch /e=E-1 --description x");
         EXPECT_EQ(failed.Status, 1);
-        EXPECT_EQ(Starting(SplitLines(failed.Out), "Archive: "), Lines{}) << failed.Out;
+        EXPECT_EQ(testsupport::LinesStartingWith(testsupport::SplitLines(failed.Out), "Archive: "), Lines{})
+            << failed.Out;
         EXPECT_FALSE(HasControls(failed.Out + failed.Err)) << failed.Out << failed.Err;
-        for (const std::string& line : SplitLines(failed.Err)) EXPECT_EQ(line.rfind("casewright: ", 0), 0u) << line;
+        for (const std::string& line : testsupport::SplitLines(failed.Err))
+            EXPECT_EQ(line.rfind("casewright: ", 0), 0u) << line;
 
         // Another report holds the directory: its message names the directory.
         fs::create_directories(site / "Reports");
@@ -269,17 +259,17 @@ TEST(ForgedNames, NeverAddALineOrReachTheTerminal) {
         lock.Release();
         EXPECT_EQ(busy.Status, 1);
         EXPECT_FALSE(HasControls(busy.Out + busy.Err)) << busy.Err;
-        EXPECT_EQ(SplitLines(busy.Err),
+        EXPECT_EQ(testsupport::SplitLines(busy.Err),
                   (Lines{"casewright: error: Another incident report is being created in the working directory",
                          "casewright: " + shownSite,
                          "casewright: This report was not created. Please try again when the other report is ready."}));
 
         const ProgramRun check = RunProgram(site, "--check");
         EXPECT_FALSE(HasControls(check.Out + check.Err)) << check.Out;
-        const Lines checked = SplitLines(check.Out);
-        EXPECT_EQ(Starting(checked, "Archive: "), Lines{});
+        const Lines checked = testsupport::SplitLines(check.Out);
+        EXPECT_EQ(testsupport::LinesStartingWith(checked, "Archive: "), Lines{});
         EXPECT_EQ(std::count(checked.begin(), checked.end(), "Ready"), 0);
-        EXPECT_EQ(Starting(checked, "+ ").size(), 2u) << check.Out;
+        EXPECT_EQ(testsupport::LinesStartingWith(checked, "+ ").size(), 2u) << check.Out;
     }
 }
 

@@ -86,6 +86,11 @@ void WriteFile(const fs::path& path, const std::string& bytes);
 std::string ReadFile(const fs::path& path);
 // Sets the last-write time of path to calendar time t (seconds since 1970 UTC).
 void SetLastWriteTime(const fs::path& path, std::int64_t t);
+// The lines of a program's output, without their line ends (LF or CR LF).
+std::vector<std::string> SplitLines(const std::string& text);
+// The lines that start with prefix, without it.
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix);
+
 // The files directly in dir with the extension (".zip"); none when dir cannot be read.
 std::vector<fs::path> Files(const fs::path& dir, const std::string& extension);
 // A site in dir whose report takes some seconds: a big log that deflate cannot

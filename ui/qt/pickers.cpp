@@ -363,24 +363,66 @@ void CPickerTyping::Forget() {
     Filled = false;
 }
 
-CDatePicker::CDatePicker(QWidget* parent) : QDateEdit(parent), Typing(*this, *lineEdit()) {
-    setCalendarPopup(true);
-    calendarWidget()->window()->installEventFilter(this);
-    calendarWidget()->installEventFilter(this);
-}
+template <class Edit>
+CTypedPicker<Edit>::CTypedPicker(QWidget* parent) : Edit(parent), Typing(*this, *this->lineEdit()) {}
 
-QValidator::State CDatePicker::validate(QString& input, int& pos) const {
+template <class Edit>
+QValidator::State CTypedPicker<Edit>::validate(QString& input, int& pos) const {
     if (Typing.ShowingEntry()) return QValidator::Intermediate;
-    return QDateEdit::validate(input, pos);
+    return Edit::validate(input, pos);
 }
 
-bool CDatePicker::event(QEvent* event) {
+template <class Edit>
+bool CTypedPicker<Edit>::event(QEvent* event) {
     if (const int direction = TabDirection(event)) {
         event->accept();
         QWidget::focusNextPrevChild(direction > 0);
         return true;
     }
-    return QDateEdit::event(event);
+    return Edit::event(event);
+}
+
+template <class Edit>
+void CTypedPicker<Edit>::keyPressEvent(QKeyEvent* event) {
+    if (Typing.KeyPress(*event)) {
+        event->accept();
+        return;
+    }
+    Edit::keyPressEvent(event);
+}
+
+template <class Edit>
+void CTypedPicker<Edit>::focusInEvent(QFocusEvent* event) {
+    Typing.Forget();
+    QFocusEvent front = FromTheFront(*event);
+    Edit::focusInEvent(&front);
+}
+
+template <class Edit>
+void CTypedPicker<Edit>::focusOutEvent(QFocusEvent* event) {
+    Typing.Commit();
+    Edit::focusOutEvent(event);
+}
+
+template <class Edit>
+void CTypedPicker<Edit>::mousePressEvent(QMouseEvent* event) {
+    Typing.Commit();
+    Edit::mousePressEvent(event);
+}
+
+template <class Edit>
+void CTypedPicker<Edit>::wheelEvent(QWheelEvent* event) {
+    Typing.Commit();
+    Edit::wheelEvent(event);
+}
+
+template class CTypedPicker<QDateEdit>;
+template class CTypedPicker<QTimeEdit>;
+
+CDatePicker::CDatePicker(QWidget* parent) : CTypedPicker<QDateEdit>(parent) {
+    setCalendarPopup(true);
+    calendarWidget()->window()->installEventFilter(this);
+    calendarWidget()->installEventFilter(this);
 }
 
 void CDatePicker::keyPressEvent(QKeyEvent* event) {
@@ -393,32 +435,7 @@ void CDatePicker::keyPressEvent(QKeyEvent* event) {
         DropDown();
         return;
     }
-    if (Typing.KeyPress(*event)) {
-        event->accept();
-        return;
-    }
-    QDateEdit::keyPressEvent(event);
-}
-
-void CDatePicker::focusInEvent(QFocusEvent* event) {
-    Typing.Forget();
-    QFocusEvent front = FromTheFront(*event);
-    QDateEdit::focusInEvent(&front);
-}
-
-void CDatePicker::focusOutEvent(QFocusEvent* event) {
-    Typing.Commit();
-    QDateEdit::focusOutEvent(event);
-}
-
-void CDatePicker::mousePressEvent(QMouseEvent* event) {
-    Typing.Commit();
-    QDateEdit::mousePressEvent(event);
-}
-
-void CDatePicker::wheelEvent(QWheelEvent* event) {
-    Typing.Commit();
-    QDateEdit::wheelEvent(event);
+    CTypedPicker<QDateEdit>::keyPressEvent(event);
 }
 
 bool CDatePicker::eventFilter(QObject* watched, QEvent* event) {
@@ -461,49 +478,4 @@ void CDatePicker::AlignRight(QWidget* popup) {
         if (at.x() < area.left()) at.setX(area.left());
     }
     popup->move(at);
-}
-
-CTimePicker::CTimePicker(QWidget* parent) : QTimeEdit(parent), Typing(*this, *lineEdit()) {}
-
-QValidator::State CTimePicker::validate(QString& input, int& pos) const {
-    if (Typing.ShowingEntry()) return QValidator::Intermediate;
-    return QTimeEdit::validate(input, pos);
-}
-
-bool CTimePicker::event(QEvent* event) {
-    if (const int direction = TabDirection(event)) {
-        event->accept();
-        QWidget::focusNextPrevChild(direction > 0);
-        return true;
-    }
-    return QTimeEdit::event(event);
-}
-
-void CTimePicker::keyPressEvent(QKeyEvent* event) {
-    if (Typing.KeyPress(*event)) {
-        event->accept();
-        return;
-    }
-    QTimeEdit::keyPressEvent(event);
-}
-
-void CTimePicker::focusInEvent(QFocusEvent* event) {
-    Typing.Forget();
-    QFocusEvent front = FromTheFront(*event);
-    QTimeEdit::focusInEvent(&front);
-}
-
-void CTimePicker::focusOutEvent(QFocusEvent* event) {
-    Typing.Commit();
-    QTimeEdit::focusOutEvent(event);
-}
-
-void CTimePicker::mousePressEvent(QMouseEvent* event) {
-    Typing.Commit();
-    QTimeEdit::mousePressEvent(event);
-}
-
-void CTimePicker::wheelEvent(QWheelEvent* event) {
-    Typing.Commit();
-    QTimeEdit::wheelEvent(event);
 }

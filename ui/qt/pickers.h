@@ -69,12 +69,12 @@ private:
     bool Filled = false;  // the previous part filled up and the entry moved on
 };
 
-// The calendar drops down aligned with the picker's right edge, opens by
-// keyboard with F4 or Alt+Down (or Alt+Up), as a Windows date picker's does,
-// and Escape in it puts back the date the picker had when it opened.
-class CDatePicker : public QDateEdit {
+// A date or time edit that takes what the keyboard types through
+// CPickerTyping, and that Tab and Shift+Tab leave at once.
+template <class Edit>
+class CTypedPicker : public Edit {
 public:
-    explicit CDatePicker(QWidget* parent);
+    explicit CTypedPicker(QWidget* parent);
 
 protected:
     QValidator::State validate(QString& input, int& pos) const override;
@@ -84,29 +84,26 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+    CPickerTyping Typing;
+};
+
+// The calendar drops down aligned with the picker's right edge, opens by
+// keyboard with F4 or Alt+Down (or Alt+Up), as a Windows date picker's does,
+// and Escape in it puts back the date the picker had when it opened.
+class CDatePicker : public CTypedPicker<QDateEdit> {
+public:
+    explicit CDatePicker(QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void DropDown();
     void AlignRight(QWidget* popup);
 
-    CPickerTyping Typing;
     QDate DateAtDropDown;
 };
 
-class CTimePicker : public QTimeEdit {
-public:
-    explicit CTimePicker(QWidget* parent);
-
-protected:
-    QValidator::State validate(QString& input, int& pos) const override;
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-
-private:
-    CPickerTyping Typing;
-};
+using CTimePicker = CTypedPicker<QTimeEdit>;
