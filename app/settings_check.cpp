@@ -166,7 +166,7 @@ private:
         for (const archive::PlanSection& section : Plan.Sections) {
             const std::string key = (section.IsAddDir ? "AddDir" : "AddFile") + std::to_string(section.Number);
             if (section.IsAddDir && section.Refused) {
-                Problems.push_back(key + ": " + OneLine(archive::SyntaxMessage(section.Text)));
+                Problems.push_back(key + ": " + OneLine(archive::SyntaxMessage(section.Number, section.Text)));
             } else if (section.IsAddDir) {
                 const std::string problem = DirectoryProblem(section.Entry.Directory);
                 if (!problem.empty())

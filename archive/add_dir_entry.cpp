@@ -46,6 +46,11 @@ std::string RemoveBlanks(const std::string& value) {
     return out;
 }
 
+std::string SyntaxMessage(std::size_t number, const std::string& text) {
+    return "Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddDir" +
+           std::to_string(number) + "=" + text;
+}
+
 int ParseAddDirEntry(const std::string& value, AddDirEntry& entry) {
     Scanner scan(value);
     if (!scan.Text(entry.Directory)) return 0;

@@ -29,4 +29,8 @@ std::string RemoveBlanks(const std::string& value);
 // fields converted, 0 to 5; the entry is valid only with 5.
 int ParseAddDirEntry(const std::string& value, AddDirEntry& entry);
 
+// The message for the value of AddDir<number> that ParseAddDirEntry refuses
+// (text: the value without its blanks), naming the key it was read from.
+std::string SyntaxMessage(std::size_t number, const std::string& text);
+
 }  // namespace archive

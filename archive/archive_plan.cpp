@@ -141,10 +141,6 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
     return directory + std::string(1, platform::kPathSeparator) + name;
 }
 
-std::string SyntaxMessage(const std::string& text) {
-    return "Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddFileXX=" + text;
-}
-
 ArchivePlan MakeArchivePlan(const ReportSettings& settings, const IncidentData& incident) {
     ArchivePlan plan;
     plan.IncidentTime = MakeIncidentTime(incident);

@@ -51,7 +51,7 @@ struct PlanSection {
     std::string Value;       // as read from Report.ini
     // AddDirs values only.
     std::string Text;      // the value without its blanks
-    bool Refused = false;  // wrong syntax: the report shows SyntaxMessage(Text) and skips it
+    bool Refused = false;  // wrong syntax: the report shows SyntaxMessage(Number, Text) and skips it
     AddDirEntry Entry;
     platform::CalendarTime WindowStart = 0;  // meaningful when Entry.MinutesBefore >= 0
     platform::CalendarTime WindowEnd = 0;    // meaningful when Entry.MinutesAfter >= 0
@@ -73,9 +73,6 @@ ArchivePlan MakeArchivePlan(const ReportSettings& settings, const IncidentData& 
 // The incident's instant: the local date of incident.Date at the local time
 // of day of incident.Time (kInvalidTime when it cannot be formed).
 platform::CalendarTime MakeIncidentTime(const IncidentData& incident);
-
-// The box shown for an AddDirs value of wrong syntax (text without blanks).
-std::string SyntaxMessage(const std::string& text);
 
 // The joined path directory + separator + name, as the assembly forms it.
 std::string JoinPath(const std::string& directory, const std::string& name);

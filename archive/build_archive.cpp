@@ -73,7 +73,9 @@ void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentD
     const ArchivePlan plan = MakeArchivePlan(settings, incident);
     for (const PlanSection& section : plan.Sections) {
         if (section.Refused) {
-            zip.QueueCall([&report, text = section.Text] { report.Message(SyntaxMessage(text), MessageIcon::None); });
+            zip.QueueCall([&report, message = SyntaxMessage(section.Number, section.Text)] {
+                report.Message(message, MessageIcon::None);
+            });
             continue;
         }
         for (const PlannedFile& file : section.Files) {

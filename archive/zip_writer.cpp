@@ -71,9 +71,12 @@ std::uint32_t Clamp32(std::uint64_t v, std::uint64_t limit) {
 }  // namespace
 
 std::uint32_t MakeDosDateTime(const std::tm& local) {
-    int year = local.tm_year + 1900;
-    if (year < 1980) year = 1980;
-    if (year > 2107) year = 2107;
+    // The earliest and the latest time the format holds.
+    constexpr std::uint32_t kEarliest = (0u << 9 | 1u << 5 | 1u) << 16;
+    constexpr std::uint32_t kLatest = ((127u << 9 | 12u << 5 | 31u) << 16) | (23u << 11 | 59u << 5 | 29u);
+    const int year = local.tm_year + 1900;
+    if (year < 1980) return kEarliest;
+    if (year > 2107) return kLatest;
     const std::uint32_t date = (static_cast<std::uint32_t>(year - 1980) << 9) |
                                (static_cast<std::uint32_t>(local.tm_mon + 1) << 5) |
                                static_cast<std::uint32_t>(local.tm_mday);

@@ -43,7 +43,9 @@ public:
 };
 
 // MS-DOS date (high 16 bits) and time (low 16 bits) of a local broken-down
-// time; years before 1980 are stored as 1980, years after 2107 as 2107.
+// time. A time before 1980-01-01 00:00:00 is stored as exactly that, one
+// after 2107-12-31 23:59:58 as exactly that: the nearest time the format
+// holds, so that the order of the files' times is kept.
 std::uint32_t MakeDosDateTime(const std::tm& local);
 
 class DeflatePool;

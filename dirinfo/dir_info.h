@@ -10,7 +10,8 @@
 namespace dirinfo {
 
 // Scans every entry of infoDirs (a separator appended to each non-empty
-// one), all into one list sorted by full path, and writes one line per file
+// one), all into one list sorted by full path (with '/' sorting as '\\',
+// so that both builds list a tree in one order), and writes one line per file
 // to fileName (created or truncated). Nothing is reported: a directory that
 // cannot be read adds no lines, a file that cannot be created gets no lines.
 void WriteDirInfo(const std::vector<std::string>& infoDirs, const std::string& fileName);

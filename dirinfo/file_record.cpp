@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -39,20 +38,24 @@ const LeadBytes& CodePageLeadBytes() {
     return leadBytes;
 }
 
-// Paths compare byte by byte as unsigned bytes, the shorter first on a
-// common prefix. Under a double-byte code page a lead byte and its trail
-// byte compare as one 16-bit value with the lead byte high, as the runtime's
-// multibyte comparison does.
+// A path byte as it sorts: '/' as the '\\' the Windows build joins paths
+// with, so that both builds list one tree in one order.
+inline unsigned char SortByte(char c) { return static_cast<unsigned char>(c == '/' ? '\\' : c); }
+
+// Paths compare byte by byte as unsigned bytes, with '/' taken for '\\',
+// the shorter first on a common prefix. Under a double-byte code page a lead
+// byte and its trail byte compare as one 16-bit value with the lead byte
+// high, as the runtime's multibyte comparison does.
 int ComparePaths(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
-    const int c = n != 0 ? std::memcmp(a.data(), b.data(), n) : 0;
-    if (c == 0) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    std::size_t diff = 0;
+    while (diff < n && (a[diff] == b[diff] || SortByte(a[diff]) == SortByte(b[diff]))) ++diff;
+    if (diff == n) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
     const LeadBytes& lead = CodePageLeadBytes();
-    if (!lead.Any) return c;
+    if (!lead.Any) return SortByte(a[diff]) < SortByte(b[diff]) ? -1 : 1;
     // The character that holds the first difference: the bytes before it are
-    // the same in both paths, so are the characters' starts.
-    const auto diff = static_cast<std::size_t>(
-        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first - a.begin());
+    // the same in both paths (but for '/' and '\\'), so are the characters'
+    // starts.
     std::size_t at = 0;
     for (;;) {
         const std::size_t next = at + ((lead(a[at]) && at + 1 < a.size()) ? 2 : 1);
@@ -62,7 +65,7 @@ int ComparePaths(const std::string& a, const std::string& b) {
     auto character = [&lead, at](const std::string& s) {
         const auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(s[at]));
         if (lead(s[at]) && at + 1 < s.size()) return (first << 8) | static_cast<unsigned char>(s[at + 1]);
-        return first;
+        return static_cast<std::uint32_t>(SortByte(s[at]));
     };
     const std::uint32_t x = character(a), y = character(b);
     return x < y ? -1 : (x > y ? 1 : 0);

@@ -70,7 +70,9 @@ public:
     // order's condition (size or path greater than or equal to the new one
     // for the ascending orders, less than or equal for the descending ones),
     // at the end when none does or for SortAppend. Among records with equal
-    // keys the one added last therefore stands first. Returns the index.
+    // keys the one added last therefore stands first. Paths compare as
+    // unsigned bytes with '/' taken for '\\', so that a tree sorts alike
+    // whichever separator its paths are joined with. Returns the index.
     virtual int AddSorted(const FileRecord& record, int order);
 
 private:

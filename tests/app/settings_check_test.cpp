@@ -297,12 +297,12 @@ TEST_F(SettingsCheck, EachProblem) {
         "ReportsDir=NoReports\r\n");
     Lines lines;
     EXPECT_EQ(Check(&lines), 1);
-    const std::string syntax = "has been skipped because of wrong syntax: AddFileXX=";
+    const std::string syntax = "has been skipped because of wrong syntax: AddDir";
     EXPECT_EQ(testsupport::LinesStartingWith(lines, "! "),
               (Lines{"InfoDir2: NoInfo does not exist", "InfoDir3: plain.txt is not a directory",
                      "AddDir2: the directory NoLogs does not exist",
-                     "AddDir3: Following entry of \"Report.ini\" " + syntax + "Logs,*.log,30,5",
-                     "AddDir4: Following entry of \"Report.ini\" " + syntax + "It's,*.log,1,1,0",
+                     "AddDir3: Following entry of \"Report.ini\" " + syntax + "3=Logs,*.log,30,5",
+                     "AddDir4: Following entry of \"Report.ini\" " + syntax + "4=It's,*.log,1,1,0",
                      "AddFile2: Logs/none.log does not exist",
                      "ReportsDir: NoReports does not exist: the archive cannot be created"}));
     EXPECT_EQ(testsupport::LinesStartingWith(lines, "- "), (Lines{"Logs/none.log  does not exist"}));

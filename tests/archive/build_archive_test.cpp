@@ -271,10 +271,11 @@ TEST_F(BuildArchiveTest, WrongSyntaxIsReportedAndTheNextValueStillProcessed) {
     Log("Logs", "a.log", 0);
     settings.AddDirs = {"Lo gs, *.log, 30, 5", "Logs,*.log,-1,-1,0", "Lo'gs,*.log,1,1,1"};
     EXPECT_FALSE(Build());
+    // The message names the key the value was read from.
     const std::string prefix =
-        "message: Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddFileXX=";
-    EXPECT_EQ(front.Calls, (Names{kInfo, prefix + "Logs,*.log,30,5", "status: Adding a.log to archive...",
-                                  prefix + "Lo'gs,*.log,1,1,1"}));
+        "message: Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddDir";
+    EXPECT_EQ(front.Calls, (Names{kInfo, prefix + "1=Logs,*.log,30,5", "status: Adding a.log to archive...",
+                                  prefix + "3=Lo'gs,*.log,1,1,1"}));
     EXPECT_EQ(ArchiveNamesChecked(Archive()).size(), 4u);
 }
 

@@ -139,23 +139,113 @@ TEST(DoubleByteCodePage, StoredNamesKeepTheirCharacters) {
 }
 #endif
 
-TEST(DosTime, LocalFieldsWithTwoSecondStepsAndYearBounds) {
-    std::tm t{};
-    t.tm_year = 2021 - 1900;
-    t.tm_mon = 5;
-    t.tm_mday = 15;
-    t.tm_hour = 13;
-    t.tm_min = 45;
-    t.tm_sec = 31;
-    EXPECT_EQ(archive::MakeDosDateTime(t), ((41u << 9 | 6u << 5 | 15u) << 16) | (13u << 11 | 45u << 5 | 15u));
-    t.tm_year = 1975 - 1900;
-    EXPECT_EQ(archive::MakeDosDateTime(t) >> 25, 0u);
-    t.tm_year = 2200 - 1900;
-    EXPECT_EQ(archive::MakeDosDateTime(t) >> 25, 127u);
+// The DOS date and time of local fields; the bounds of the format.
+constexpr std::uint32_t Dos(unsigned year, unsigned month, unsigned day, unsigned hour = 0, unsigned minute = 0,
+                            unsigned second = 0) {
+    return (((year - 1980) << 9 | month << 5 | day) << 16) | (hour << 11 | minute << 5 | second / 2);
+}
+constexpr std::uint32_t kDosEarliest = Dos(1980, 1, 1);
+constexpr std::uint32_t kDosLatest = Dos(2107, 12, 31, 23, 59, 58);
+
+// A time the format cannot hold is stored as the nearest one it holds, so
+// that no file stored earlier than another comes out later.
+TEST(DosTime, LocalFieldsWithTwoSecondStepsAndTheFormatsBounds) {
+    const struct {
+        int year, month, day, hour, minute, second;
+        std::uint32_t dos;
+    } cases[] = {
+        {2021, 6, 15, 13, 45, 31, Dos(2021, 6, 15, 13, 45, 30)},
+        {1980, 1, 1, 0, 0, 0, kDosEarliest},
+        {1980, 1, 1, 0, 0, 3, Dos(1980, 1, 1, 0, 0, 2)},
+        {1979, 12, 31, 23, 59, 59, kDosEarliest},
+        {1975, 6, 15, 12, 0, 0, kDosEarliest},
+        {1969, 7, 20, 20, 17, 0, kDosEarliest},
+        {2107, 12, 31, 23, 59, 58, kDosLatest},
+        {2107, 12, 31, 23, 59, 59, kDosLatest},
+        {2107, 6, 15, 12, 0, 0, Dos(2107, 6, 15, 12)},
+        {2108, 1, 1, 0, 0, 0, kDosLatest},
+        {2200, 3, 1, 8, 0, 0, kDosLatest},
+    };
+    for (const auto& c : cases) {
+        std::tm t{};
+        t.tm_year = c.year - 1900;
+        t.tm_mon = c.month - 1;
+        t.tm_mday = c.day;
+        t.tm_hour = c.hour;
+        t.tm_min = c.minute;
+        t.tm_sec = c.second;
+        EXPECT_EQ(archive::MakeDosDateTime(t), c.dos)
+            << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute << ":" << c.second;
+    }
+}
+
+// The calendar time of a local wall-clock time in the zone the writer takes
+// file times to: on Windows the system's zone, on Linux TZ's.
+std::int64_t WallClockToUtc(int year, int month, int day, int hour, int minute, int second) {
+#ifdef _WIN32
+    SYSTEMTIME local{}, utc{};
+    local.wYear = static_cast<WORD>(year);
+    local.wMonth = static_cast<WORD>(month);
+    local.wDay = static_cast<WORD>(day);
+    local.wHour = static_cast<WORD>(hour);
+    local.wMinute = static_cast<WORD>(minute);
+    local.wSecond = static_cast<WORD>(second);
+    FILETIME file{};
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !SystemTimeToFileTime(&utc, &file)) {
+        ADD_FAILURE() << "no UTC for a local time of " << year;
+        return 0;
+    }
+    const std::uint64_t ticks = (std::uint64_t(file.dwHighDateTime) << 32) | file.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10000000u) - 11644473600LL;
+#else
+    return testsupport::LocalCalendarTime(year, month, day, hour, minute, second);
+#endif
+}
+
+// Real files at the format's bounds, east of UTC, where local 1980 begins in
+// 1979 UTC.
+TEST_F(ZipWriterTest, TimesOutsideTheFormatAreStoredAsItsNearestTime) {
+    testsupport::ScopedEnv zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    platform::RefreshTimeZone();
+    const struct {
+        const char* name;
+        std::int64_t utc;
+        std::uint32_t dos;
+    } cases[] = {
+        {"last-second-of-1979.log", WallClockToUtc(1979, 12, 31, 23, 59, 59), kDosEarliest},
+        {"first-second-of-1980.log", WallClockToUtc(1980, 1, 1, 0, 0, 0), kDosEarliest},
+        {"second-two-of-1980.log", WallClockToUtc(1980, 1, 1, 0, 0, 2), Dos(1980, 1, 1, 0, 0, 2)},
+        {"moon-landing.log", -14182980, kDosEarliest},  // 1969-07-20 20:17 UTC
+        {"mid-1979.log", 298296000, kDosEarliest},      // 1979-06-15 12:00 UTC
+        {"last-of-2107.log", WallClockToUtc(2107, 12, 31, 23, 59, 58), kDosLatest},
+        {"mid-2107.log", WallClockToUtc(2107, 6, 15, 12, 0, 0), Dos(2107, 6, 15, 12)},
+        {"first-of-2108.log", WallClockToUtc(2108, 1, 1, 0, 0, 0), kDosLatest},
+        {"mid-2108.log", WallClockToUtc(2108, 6, 15, 12, 0, 0), kDosLatest},
+    };
+    ZipWriter zip;
+    zip.Open(Zip().string(), false, 0);
+    for (const auto& c : cases) {
+        WriteFile(dir / c.name, c.name);
+        testsupport::SetLastWriteTime(dir / c.name, c.utc);
+        EXPECT_TRUE(zip.AddFile((dir / c.name).string(), 9, 0)) << c.name;
+    }
+    zip.Close();
+    platform::RefreshTimeZone();
+    const auto check = CheckArchive(Zip());
+    ASSERT_TRUE(check.Ok) << check.Log;
+    const auto a = ziptest::Inspect({Zip().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    ASSERT_EQ(a.Entries.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& e = a.Entries[i];
+        EXPECT_EQ(std::uint32_t(e.Date) << 16 | e.Time, cases[i].dos) << cases[i].name;
+        EXPECT_EQ(e.Local.Date, e.Date) << cases[i].name;
+        EXPECT_EQ(e.Local.Time, e.Time) << cases[i].name;
+    }
 }
 
 // A file last written before 1970 (local time), as on a controller without a
-// clock west of UTC, gets the 1980 DOS date like every date before 1980.
+// clock west of UTC, gets the earliest DOS time like every time before 1980.
 TEST_F(ZipWriterTest, FilesFromBefore1970AreStoredWithThe1980Date) {
     const struct {
         const char* name;
@@ -175,6 +265,7 @@ TEST_F(ZipWriterTest, FilesFromBefore1970AreStoredWithThe1980Date) {
         // The settings check's probe follows the writer.
         archive::SourceFile source;
         EXPECT_EQ(archive::OpenSource((dir / c.name).string(), 0, source), archive::SourceOpen::Opened) << c.name;
+        EXPECT_EQ(source.LocalWriteTime.tm_mon + 1, c.month) << c.name;
         EXPECT_EQ(source.LocalWriteTime.tm_mday, c.day) << c.name;
     }
     zip.Close();
@@ -184,7 +275,7 @@ TEST_F(ZipWriterTest, FilesFromBefore1970AreStoredWithThe1980Date) {
     ASSERT_TRUE(a.Ok) << a.Error;
     ASSERT_EQ(a.Entries.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(a.Entries[i].Date, (cases[i].month << 5) | cases[i].day) << cases[i].name;
+        EXPECT_EQ(std::uint32_t(a.Entries[i].Date) << 16 | a.Entries[i].Time, kDosEarliest) << cases[i].name;
         EXPECT_EQ(a.Entries[i].Local.Date, a.Entries[i].Date) << cases[i].name;
     }
 }
@@ -201,8 +292,8 @@ TEST_F(ZipWriterTest, TheEpochWestOfUtcIsStoredWithThe1980Date) {
     zip.Close();
     const auto a = ziptest::Inspect({Zip().string()});
     ASSERT_TRUE(a.Ok) << a.Error;
-    EXPECT_EQ(a.Entries[0].Date, (12 << 5) | 31);  // 1980-12-31
-    EXPECT_EQ(a.Entries[0].Time, 19 << 11);        // 19:00:00
+    // 1969-12-31 19:00:00 local: the earliest time the format holds.
+    EXPECT_EQ(std::uint32_t(a.Entries[0].Date) << 16 | a.Entries[0].Time, kDosEarliest);
 }
 #endif
 

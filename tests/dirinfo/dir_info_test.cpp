@@ -137,15 +137,34 @@ TEST_F(DirInfoTest, SortedByFullPathAsBytes) {
     const auto lines = List({Dir.Str()});
     std::vector<std::string> paths;
     for (const auto& line : lines) paths.push_back(line.substr(65));
-    std::vector<std::string> expected;
-    if (platform::kPathSeparator == '/') {
-        // '.' (0x2E) sorts before '/' (0x2F), both before digits.
-        expected = {"B.txt", "a-b.txt", "a.txt", "a/x.txt", "a0.txt", "z.txt", "\xc3\xa4.txt"};
-    } else {
-        expected = {"B.txt", "a-b.txt", "a.txt", "a0.txt", "a\\x.txt", "z.txt", "\xc3\xa4.txt"};
-    }
+    // The separator sorts as '\\' (0x5C) on both builds: after '.' (0x2E)
+    // and the digits, before the lower-case letters.
+    std::vector<std::string> expected = {"B.txt", "a-b.txt",     "a.txt", "a0.txt", "a" + kSep + "x.txt",
+                                         "z.txt", "\xc3\xa4.txt"};
     for (auto& path : expected) path = Root + path;
     EXPECT_EQ(paths, expected);
+}
+
+// The same tree gives the same listing on both builds, but for the
+// separator each joins paths with: this text, with '/' for '\\' on Linux.
+TEST_F(DirInfoTest, BothBuildsListOneTreeAlike) {
+    const char* const expected =
+        "0.txt                          -        05/14/04 13:07 1         Bin0\\0.txt\r\n"
+        "Sub-a.txt                      -        05/14/04 13:07 1         Bin\\Sub-a.txt\r\n"
+        "Sub0.txt                       -        05/14/04 13:07 1         Bin\\Sub0.txt\r\n"
+        "y.dll                          9393585D 05/14/04 13:07 4         Bin\\Sub\\Deep\\y.dll\r\n"
+        "z.exe                          F4720E37 05/14/04 13:07 3         Bin\\Sub\\z.exe\r\n"
+        "Sub_b.txt                      -        05/14/04 13:07 1         Bin\\Sub_b.txt\r\n"
+        "a.txt                          -        05/14/04 13:07 1         Bin\\a.txt\r\n";
+    for (const char* name : {"a.txt", "Sub_b.txt", "Sub0.txt", "Sub-a.txt"}) MakeFile("Bin" + kSep + name, "x");
+    MakeFile("Bin" + kSep + "Sub" + kSep + "z.exe", "zed");
+    MakeFile("Bin" + kSep + "Sub" + kSep + "Deep" + kSep + "y.dll", "deep");
+    MakeFile("Bin0" + kSep + "0.txt", "x");
+    ScopedCwd cwd(Dir.Path());
+    dirinfo::WriteDirInfo({"Bin0", "Bin"}, OutFile);
+    std::string text = expected;
+    std::replace(text.begin(), text.end(), '\\', platform::kPathSeparator);
+    EXPECT_EQ(ReadFile(OutFile), text);
 }
 
 TEST_F(DirInfoTest, LongNamesAreCutToThirtyBytes) {

@@ -214,8 +214,9 @@ TEST(FileRecordListTest, PathsCompareAsUnsignedBytes) {
         ascending.AddSorted(MakeRecord(path), dirinfo::SortNameAscending);
         descending.AddSorted(MakeRecord(path), dirinfo::SortNameDescending);
     }
-    const std::vector<std::string> expected = {"/d/a.txt",     "/d/a/x.txt",      "/d/a0.txt",          "C:\\D\\B.txt",
-                                               "C:\\D\\a.txt", "C:\\D\\a\\x.txt", "C:\\D\\\xc3\xa4.txt"};
+    // '/' sorts as '\\' (0x5C): after 'C' and the digits.
+    const std::vector<std::string> expected = {"C:\\D\\B.txt", "C:\\D\\a.txt", "C:\\D\\a\\x.txt", "C:\\D\\\xc3\xa4.txt",
+                                               "/d/a.txt",     "/d/a0.txt",    "/d/a/x.txt"};
     EXPECT_EQ(Paths(ascending), expected);
     EXPECT_EQ(Paths(descending), std::vector<std::string>(expected.rbegin(), expected.rend()));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "incident/incident_info.h"
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -165,6 +166,31 @@ TEST_F(IncidentInfoTest, DateAndTimeShowLocalTime) {
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines[5], "Date:       Tuesday, March 16, 2004");
     EXPECT_EQ(lines[6], "Time:       14:00:00");
+}
+
+// The first day the date flag takes, at midnight local time: east of UTC
+// that lies before 1970 in UTC, which the Windows runtime cannot convert.
+TEST_F(IncidentInfoTest, TheFirstDayOf1970IsWrittenInEveryZone) {
+    for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "JST-9", "UTC0", "EST5EDT,M3.2.0,M11.1.0"}) {
+        ScopedEnv tz("TZ", zone);
+        platform::RefreshTimeZone();
+        std::tm midnight{};
+        midnight.tm_year = 70;
+        midnight.tm_mday = 1;
+        incident_.Date = platform::MakeLocalTime(midnight);
+        std::tm noon{};
+        noon.tm_year = 100;
+        noon.tm_mday = 1;
+        noon.tm_hour = 12;
+        noon.tm_min = 34;
+        noon.tm_sec = 56;
+        incident_.Time = platform::MakeLocalTime(noon);
+        const std::vector<std::string> lines = Lines(Write(""));
+        ASSERT_EQ(lines.size(), 16u) << zone;
+        EXPECT_EQ(lines[5], "Date:       Thursday, January 01, 1970") << zone;
+        EXPECT_EQ(lines[6], "Time:       12:34:56") << zone;
+    }
+    platform::RefreshTimeZone();
 }
 
 TEST_F(IncidentInfoTest, TimeThatCannotBeConvertedGivesEmptyText) {

@@ -134,10 +134,9 @@ TEST_F(BadInput, MalformedAddDirValuesAreReportedOneByOne) {
               "AddDir7=" +
                   std::string(300, ',') + "\n");
     const fs::path zip = Report();
-    const std::string prefix =
-        "Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddFileXX=";
-    EXPECT_EQ(front_.Messages(), (Names{prefix + "Logs,*.log,1,2", prefix + "Lo'gs,*.log,1,2,0", prefix + ",,,,",
-                                        prefix + "Logs,*.log,x,1,0", prefix + std::string(255, ',')}));
+    const std::string prefix = "Following entry of \"Report.ini\" has been skipped because of wrong syntax:\nAddDir";
+    EXPECT_EQ(front_.Messages(), (Names{prefix + "1=Logs,*.log,1,2", prefix + "2=Lo'gs,*.log,1,2,0", prefix + "3=,,,,",
+                                        prefix + "5=Logs,*.log,x,1,0", prefix + "7=" + std::string(255, ',')}));
     ASSERT_FALSE(zip.empty());
     // AddDir4 has a window without bounds, AddDir6 starts past the end of the file.
     EXPECT_EQ(EntryNames(zip), (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/x.log", "Logs/x.log"}));
