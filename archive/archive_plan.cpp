@@ -49,6 +49,9 @@ void PlanDirectory(PlanSection& section, const IncidentData& incident) {
         PlannedFile file;
         file.SourcePath = JoinPath(entry.Directory, found.Name);
         file.Name = found.Name;
+        std::string directory;
+        if (!found.RealName.empty() && platform::ToUtf8(entry.Directory, directory))
+            file.RealPath = JoinPath(directory, found.RealName);
         file.StartOffset = entry.StartOffset;
         platform::DirEntry judged = found;
         if ((found.Attributes & platform::kAttrReparsePoint) != 0) {
@@ -64,6 +67,7 @@ void PlanDirectory(PlanSection& section, const IncidentData& incident) {
             if (target != found.Name) {
                 file.LinkPath = file.SourcePath;
                 file.SourcePath = JoinPath(entry.Directory, target);
+                file.RealPath.clear();
                 file.Name = target;
             }
         }
@@ -187,7 +191,7 @@ ArchivePlan MakeArchivePlan(const ReportSettings& settings, const IncidentData& 
 SourceOpen ProbeSource(const PlannedFile& file, SourceFile& source) {
     SourceOpen opened = SourceOpen::Skipped;
     try {
-        opened = OpenSource(file.SourcePath, file.StartOffset, source);
+        opened = OpenSource(file.SourcePath, file.RealPath, file.StartOffset, source);
     } catch (...) {
         // Its first bytes cannot be read: the writer would fail on it.
     }

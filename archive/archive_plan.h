@@ -38,7 +38,10 @@ struct PlannedFile {
     // to (in the same directory), which is judged by its own times and
     // packed under its own name.
     std::string SourcePath;
-    std::string Name;              // the name the status text shows
+    std::string Name;  // the name the status text shows
+    // Windows, a name the ANSI code page cannot spell: SourcePath with the
+    // real name (platform::DirEntry::RealName), in UTF-8; else empty.
+    std::string RealPath;
     std::int32_t StartOffset = 0;  // as configured (AddDirs) or 0 (AddFiles)
     PlanReason Reason = PlanReason::InsideWindow;
     std::string LinkPath;  // the link found when SourcePath is where it leads, else empty

@@ -80,8 +80,9 @@ void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentD
         }
         for (const PlannedFile& file : section.Files) {
             if (!file.Packed()) continue;
-            zip.QueueFile(file.SourcePath, kLevel, file.StartOffset,
-                          [&report, name = file.Name] { report.Status("Adding " + name + " to archive..."); });
+            zip.QueueFile(
+                file.SourcePath, kLevel, file.StartOffset,
+                [&report, name = file.Name] { report.Status("Adding " + name + " to archive..."); }, file.RealPath);
         }
     }
     zip.WriteQueued();

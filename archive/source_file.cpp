@@ -67,10 +67,17 @@ bool ResolveLinkInOwnDirectory(const std::string& path, std::string& packedPath)
 }
 
 SourceOpen OpenSource(const std::string& sourcePath, std::int32_t startOffset, SourceFile& source) {
+    return OpenSource(sourcePath, std::string(), startOffset, source);
+}
+
+SourceOpen OpenSource(const std::string& sourcePath, const std::string& realPath, std::int32_t startOffset,
+                      SourceFile& source) {
     source.PackedPath = sourcePath;
     source.LinkPath.clear();
-    if (!platform::GetFileStatus(sourcePath, source.Status)) return SourceOpen::Skipped;
+    if (!platform::GetFileStatus(sourcePath, realPath, source.Status)) return SourceOpen::Skipped;
     if ((source.Status.Attributes & platform::kAttrReparsePoint) != 0) {
+        // Where a link leads is found by its ANSI name, which this one lacks.
+        if (!realPath.empty()) return SourceOpen::LinkElsewhere;
         // A rotating logger's current.log -> log-7.log is packed as
         // log-7.log; a link to anything else (/etc/shadow) is not followed.
         if (!ResolveLinkInOwnDirectory(sourcePath, source.PackedPath)) return SourceOpen::LinkElsewhere;
@@ -92,11 +99,20 @@ SourceOpen OpenSource(const std::string& sourcePath, std::int32_t startOffset, S
     source.LocalWriteTime = source.Status.LastWriteFields;
     source.IsDirectory = (source.Status.Attributes & platform::kAttrDirectory) != 0;
     if (source.IsDirectory) source.StoredName += '/';
-    source.EncodedName = EncodeStoredName(source.StoredName, source.Utf8);
+    if (realPath.empty()) {
+        source.EncodedName = EncodeStoredName(source.StoredName, source.Utf8);
+    } else {
+        // Stored under the real name; StoredName, which texts show, keeps
+        // the ANSI form.
+        std::string real = MakeUtf8StoredName(realPath);
+        if (real.empty()) return SourceOpen::NotStorable;
+        if (source.IsDirectory) real += '/';
+        source.EncodedName = EncodeUtf8StoredName(real, source.Utf8);
+    }
     if (source.EncodedName.empty() || source.EncodedName.size() > 0xFFFF) return SourceOpen::NotStorable;
     if (source.IsDirectory) return SourceOpen::Opened;
     source.In = std::make_unique<platform::InputFile>();
-    if (!source.In->OpenWithoutFollowing(path, platform::ShareMode::Any)) {
+    if (!source.In->OpenWithoutFollowing(path, realPath, platform::ShareMode::Any)) {
         source.In.reset();
         return SourceOpen::Skipped;
     }

@@ -52,6 +52,13 @@ enum class SourceOpen {
 // SourceException when the file's first bytes cannot be read or it cannot
 // be positioned.
 SourceOpen OpenSource(const std::string& sourcePath, std::int32_t startOffset, SourceFile& source);
+// As OpenSource(sourcePath, ...), for a file that the directory search found
+// under a name the ANSI code page cannot spell (platform::DirEntry::RealName):
+// realPath, when not empty, is sourcePath with that real name, in UTF-8. The
+// file is opened by realPath and stored under it; texts show sourcePath. Such
+// a file is not followed when it is a link.
+SourceOpen OpenSource(const std::string& sourcePath, const std::string& realPath, std::int32_t startOffset,
+                      SourceFile& source);
 
 // The part of path up to and including its last separator (empty when it
 // has none); a trail byte of a two-byte character (0x5C among them) is no

@@ -78,34 +78,52 @@ std::string NormalizeName(const std::string& path, bool (*isLeadByte)(char)) {
 
 }  // namespace
 
+namespace {
+
+bool NoLeadByte(char) { return false; }
+
+// The OEM form of a stored name, when it is one the name can be stored
+// under: not empty, and read back with the OEM code page's lead bytes the
+// same name (a trailing '/', a directory entry's, is no component).
+bool SafeOemName(const std::string& oem) {
+    const bool directory = !oem.empty() && oem.back() == '/';
+    const std::string body = directory ? oem.substr(0, oem.size() - 1) : oem;
+    return !body.empty() && NormalizeName(body, platform::IsOemLeadByte) == body;
+}
+
+}  // namespace
+
 std::string MakeStoredName(const std::string& sourcePath) { return NormalizeName(sourcePath, platform::IsLeadByte); }
+
+std::string MakeUtf8StoredName(const std::string& sourcePath) { return NormalizeName(sourcePath, NoLeadByte); }
 
 std::string EncodeStoredName(const std::string& name, bool& utf8) {
     utf8 = false;
     if (IsAscii(name)) return name;
+    // Names come in the ANSI code page (Windows); ZIP readers take a name
+    // without the flag in the OEM code page. A character the OEM code page
+    // lacks would become '?' or a near character, a name that no extractor
+    // creates or another file's ("\u2026\u2026" would become "..", leading
+    // out of the folder): such a name keeps its own characters, as UTF-8
+    // (general-purpose bit 11), which every reader here takes.
     std::string oem;
-    if (!platform::ToOemCodePage(name, oem)) {
-        // No OEM form: file names are UTF-8 bytes here (Linux), stored as they
-        // are; bytes that are not UTF-8 go without the flag, so that readers
-        // do not reject the archive.
-        std::string text;
-        utf8 = platform::ToUtf8(name, text);
-        return utf8 ? text : name;
-    }
-    // Names come in the ANSI code page; ZIP readers expect the OEM code page.
-    // The conversion maps a character the OEM code page lacks to a near one:
-    // two "\u2026" become "..", a name that leads out of its folder, and others
-    // may become separators or a drive. A name that the conversion made
-    // unsafe keeps its own characters, as UTF-8 (general-purpose bit 11),
-    // which every reader here takes; the ANSI name it comes from is safe.
-    // A trailing '/' (a directory entry) is no component.
-    const bool directory = !oem.empty() && oem.back() == '/';
-    const std::string body = directory ? oem.substr(0, oem.size() - 1) : oem;
-    if (!body.empty() && NormalizeName(body, platform::IsOemLeadByte) == body) return oem;
+    if (platform::ToOemCodePage(name, oem) && SafeOemName(oem)) return oem;
+    // No OEM form on Linux: file names are UTF-8 bytes there, stored as they
+    // are; bytes that are not UTF-8 go without the flag, so that readers do
+    // not reject the archive.
     std::string text;
-    if (!platform::ToUtf8(name, text)) return std::string();
+    utf8 = platform::ToUtf8(name, text);
+    if (utf8) return text;
+    return oem.empty() ? name : std::string();
+}
+
+std::string EncodeUtf8StoredName(const std::string& name, bool& utf8) {
+    utf8 = false;
+    if (IsAscii(name)) return name;
+    std::string oem;
+    if (platform::Utf8ToOemCodePage(name, oem) && SafeOemName(oem)) return oem;
     utf8 = true;
-    return text;
+    return name;
 }
 
 }  // namespace archive

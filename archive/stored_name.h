@@ -17,11 +17,17 @@ namespace archive {
 std::string MakeStoredName(const std::string& sourcePath);
 
 // The bytes stored for a name and whether general-purpose bit 11 (UTF-8) is
-// to be set. Windows: converted to the OEM code page, no flag; when the
-// conversion would make the name unsafe (a character the code page lacks
-// turned into ".", "/" or a drive), its UTF-8 form with the flag. Elsewhere:
-// the name's own bytes, with the flag when they are valid UTF-8 and not plain
-// ASCII.
+// to be set. Windows: converted to the OEM code page, no flag, when that
+// spells every character and the name stays what it was (a lead byte of the
+// OEM code page may swallow a separator); otherwise its UTF-8 form with the
+// flag. Elsewhere: the name's own bytes, with the flag when they are valid
+// UTF-8 and not plain ASCII.
 std::string EncodeStoredName(const std::string& name, bool& utf8);
+
+// MakeStoredName for a path in UTF-8 (a real path, platform::DirEntry::RealName).
+std::string MakeUtf8StoredName(const std::string& sourcePath);
+// EncodeStoredName for a name in UTF-8: in the OEM code page, no flag, when
+// that spells it (and keeps it as it is), else the name itself with the flag.
+std::string EncodeUtf8StoredName(const std::string& name, bool& utf8);
 
 }  // namespace archive

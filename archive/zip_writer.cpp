@@ -288,9 +288,10 @@ bool ZipWriter::AddFile(const std::string& sourcePath, int level, std::int32_t s
 }
 
 void ZipWriter::QueueFile(const std::string& sourcePath, int level, std::int32_t startOffset,
-                          std::function<void()> onTurn) {
+                          std::function<void()> onTurn, const std::string& realPath) {
     Pending p;
     p.SourcePath = sourcePath;
+    p.RealPath = realPath;
     p.Level = level;
     p.StartOffset = startOffset;
     p.OnTurn = std::move(onTurn);
@@ -391,7 +392,7 @@ void ZipWriter::OpenPending(Pending& p) {
     try {
         if (!open_ || broken_) return;
         SourceFile source;
-        const SourceOpen opened = OpenSource(p.SourcePath, p.StartOffset, source);
+        const SourceOpen opened = OpenSource(p.SourcePath, p.RealPath, p.StartOffset, source);
         if (opened == SourceOpen::NotStorable) p.NotStored = true;
         if (opened != SourceOpen::Opened) return;
         if (p.Level < 0 || p.Level > 9) p.Level = Z_DEFAULT_COMPRESSION;

@@ -111,8 +111,10 @@ public:
     // wait, the older ones are written at once, so that the queue's memory
     // stays bounded however many files a report takes; an error is then
     // thrown here, as WriteQueued throws it.
+    // realPath, when not empty: the source's real path in UTF-8, by which it
+    // is opened and stored (OpenSource).
     void QueueFile(const std::string& sourcePath, int level, std::int32_t startOffset,
-                   std::function<void()> onTurn = {});
+                   std::function<void()> onTurn = {}, const std::string& realPath = std::string());
     // Queues a call made at its turn, between the entries queued before and after it.
     void QueueCall(std::function<void()> call);
     // Reads, compresses and writes every queued entry in order. Returns the
@@ -202,6 +204,7 @@ private:
         Kind State = Kind::Queued;
         bool IsCall = false;
         std::string SourcePath;
+        std::string RealPath;  // empty, or the real path in UTF-8
         int Level = 9;
         std::int32_t StartOffset = 0;
         std::function<void()> OnTurn;  // or the queued call

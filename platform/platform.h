@@ -97,11 +97,13 @@ std::string CurrentDirectory(std::size_t maxLength = 255);
 // Whether c is the lead byte of a two-byte character of the OEM code page;
 // always false on Linux.
 bool IsOemLeadByte(char c);
-// Windows: name (ANSI code page) in the OEM code page, where a character the
-// OEM code page lacks becomes a near one; oem is empty when nothing can be
-// converted. False when name is no text of the ANSI code page. Linux has no
-// OEM code page: always false.
+// Windows: name (ANSI code page) in the OEM code page. False, with oem
+// empty, when name is no text of the ANSI code page or the OEM code page
+// lacks one of its characters (no near character is put in its place).
+// Linux has no OEM code page: always false.
 bool ToOemCodePage(const std::string& name, std::string& oem);
+// As ToOemCodePage, for a name in UTF-8.
+bool Utf8ToOemCodePage(const std::string& utf8, std::string& oem);
 // name as UTF-8. Windows: converted from the ANSI code page, false when that
 // fails. Linux: name itself, false when its bytes are not valid UTF-8.
 bool ToUtf8(const std::string& name, std::string& utf8);
@@ -125,7 +127,12 @@ constexpr std::uint32_t kAttrReparsePoint = 0x400;  // a symbolic link or juncti
 // of the local wall clock (0 when a conversion fails, -1 when the platform
 // records no such time or mktime cannot represent it).
 struct DirEntry {
-    std::string Name;              // long name, no directory
+    std::string Name;  // long name, no directory
+    // Windows: when the ANSI code page cannot spell the name, Name holds '?'
+    // for each character it lacks (never a near character) and RealName the
+    // name itself as UTF-8, by which the file is opened (the "real path"
+    // arguments below). Empty otherwise, and always on Linux.
+    std::string RealName;
     std::uint32_t Attributes = 0;  // attribute bits as above
     std::uint64_t Size = 0;
     CalendarTime CreationTime = -1;
@@ -194,6 +201,10 @@ public:
     // followed (Windows: the file opened must lie in path's directory, as
     // GetFinalPathNameByHandle tells).
     bool OpenWithoutFollowing(const std::string& path, ShareMode share);
+    // As OpenWithoutFollowing(path, share); when realPath (UTF-8) is not
+    // empty, the file opened is realPath, the same path with the real name
+    // of its last component (DirEntry::RealName).
+    bool OpenWithoutFollowing(const std::string& path, const std::string& realPath, ShareMode share);
     bool IsOpen() const;
     // Reads up to size bytes; returns the count read, 0 at the end, -1 on error.
     long long Read(void* buffer, std::size_t size);
@@ -229,6 +240,8 @@ struct FileStatus {
 };
 // Attribute bits, size and last-write time of path; false when they cannot be read.
 bool GetFileStatus(const std::string& path, FileStatus& status);
+// As GetFileStatus, of realPath (UTF-8) when that is not empty.
+bool GetFileStatus(const std::string& path, const std::string& realPath, FileStatus& status);
 
 // Whether the symbolic link path (on Windows any reparse point) leads to a
 // regular file directly inside the directory that holds path, both resolved

@@ -12,6 +12,11 @@ bool ToOemCodePage(const std::string&, std::string& oem) {
     return false;
 }
 
+bool Utf8ToOemCodePage(const std::string&, std::string& oem) {
+    oem.clear();
+    return false;
+}
+
 bool ToUtf8(const std::string& name, std::string& utf8) {
     if (!IsValidUtf8(name)) return false;
     utf8 = name;

@@ -222,6 +222,11 @@ bool InputFile::Open(const std::string& path, ShareMode) {
     return impl_->Fd >= 0;
 }
 
+// File names are bytes here: the name found is the name opened.
+bool InputFile::OpenWithoutFollowing(const std::string& path, const std::string& realPath, ShareMode share) {
+    return OpenWithoutFollowing(realPath.empty() ? path : realPath, share);
+}
+
 bool InputFile::OpenWithoutFollowing(const std::string& path, ShareMode) {
     Close();
     impl_->Fd = detail::OpenRegularFile(path, false);
@@ -359,6 +364,10 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
 bool PathExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && fstatat(AT_FDCWD, detail::NativePath(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool GetFileStatus(const std::string& path, const std::string& realPath, FileStatus& status) {
+    return GetFileStatus(realPath.empty() ? path : realPath, status);
 }
 
 bool GetFileStatus(const std::string& path, FileStatus& status) {

@@ -23,14 +23,42 @@ std::string detail::Narrow(std::wstring_view text, UINT codePage) {
     return narrow;
 }
 
+bool detail::NarrowExactly(std::wstring_view text, UINT codePage, std::string& narrow) {
+    narrow.clear();
+    if (text.empty()) return true;
+    // UTF-8 spells everything; it takes neither flags nor a default character.
+    const bool utf8 = codePage == CP_UTF8 || (codePage == CP_ACP && GetACP() == CP_UTF8) ||
+                      (codePage == CP_OEMCP && GetOEMCP() == CP_UTF8);
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* used = utf8 ? nullptr : &usedDefault;
+    const int size = static_cast<int>(text.size());
+    const int n = WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr, used);
+    if (n <= 0) return false;
+    narrow.assign(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, flags, text.data(), size, narrow.data(), n, nullptr, used);
+    return usedDefault == FALSE;
+}
+
 bool IsOemLeadByte(char c) { return IsDBCSLeadByteEx(CP_OEMCP, static_cast<BYTE>(c)) != 0; }
 
-bool ToOemCodePage(const std::string& name, std::string& oem) {
-    oem.clear();
-    const std::wstring wide = detail::Widen(name, CP_ACP);
-    if (wide.empty()) return false;
-    oem = detail::Narrow(wide, CP_OEMCP);
+namespace {
+
+// The UTF-16 text in the OEM code page, only when that spells every character.
+bool WideToOem(const std::wstring& wide, std::string& oem) {
+    if (wide.empty() || !detail::NarrowExactly(wide, CP_OEMCP, oem) || oem.empty()) {
+        oem.clear();
+        return false;
+    }
     return true;
+}
+
+}  // namespace
+
+bool ToOemCodePage(const std::string& name, std::string& oem) { return WideToOem(detail::Widen(name, CP_ACP), oem); }
+
+bool Utf8ToOemCodePage(const std::string& utf8, std::string& oem) {
+    return WideToOem(detail::Widen(utf8, CP_UTF8), oem);
 }
 
 bool ToUtf8(const std::string& name, std::string& utf8) {

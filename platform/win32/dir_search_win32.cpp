@@ -1,8 +1,8 @@
 // Directory search with FindFirstFileW/FindNextFileW; the common part sorts
 // the entries by name, as on Linux, whatever order the file system keeps.
-// Names are converted to the ANSI code page here, as FindFirstFileA would
-// hand them out, so that the real name can be told from what the conversion
-// made of it.
+// Names are converted to the ANSI code page here, with '?' for a character
+// it lacks (no near character, which could name another file); such a name
+// keeps its UTF-16 form as UTF-8 as well, by which the file is opened.
 #include "platform/win32/win32_internal.h"
 
 namespace platform {
@@ -32,10 +32,13 @@ void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& en
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         DirEntry entry;
-        entry.Name = detail::Narrow(data.cFileName);
-        // The conversion may turn a name into a separator or a dot name
-        // (U+FF3C becomes '\', U+FF0E '.'): such a name would lead into
-        // another directory. Only the directory's own "." and ".." stay.
+        if (!detail::NarrowExactly(data.cFileName, CP_ACP, entry.Name)) {
+            entry.RealName = detail::Narrow(data.cFileName, CP_UTF8);
+            if (entry.RealName.empty()) continue;
+        }
+        // Were the conversion to turn a name into a separator or a dot name,
+        // that name would lead into another directory. Only the directory's
+        // own "." and ".." stay.
         if (!IsDotName(data.cFileName) &&
             (entry.Name.empty() || entry.Name == "." || entry.Name == ".." || HoldsSeparator(entry.Name)))
             continue;

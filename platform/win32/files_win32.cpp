@@ -142,10 +142,11 @@ InputFile::~InputFile() { Close(); }
 
 namespace {
 
-HANDLE OpenForReading(const std::string& path, ShareMode share, DWORD flags) {
+HANDLE OpenForReading(const std::wstring& path, ShareMode share, DWORD flags) {
     const DWORD shareMode =
         share == ShareMode::ReadOnly ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
+    if (path.empty()) return INVALID_HANDLE_VALUE;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN | flags, nullptr);
     if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);  // a device such as CON would block or never end
@@ -154,19 +155,29 @@ HANDLE OpenForReading(const std::string& path, ShareMode share, DWORD flags) {
     return file;
 }
 
+// The path a file is opened by: realPath (UTF-8) when given, else path (ANSI).
+std::wstring OpenedPath(const std::string& path, const std::string& realPath) {
+    return realPath.empty() ? detail::Widen(path) : detail::Widen(realPath, CP_UTF8);
+}
+
 }  // namespace
 
 bool InputFile::Open(const std::string& path, ShareMode share) {
     Close();
-    impl_->File = OpenForReading(path, share, 0);
+    impl_->File = OpenForReading(detail::Widen(path), share, 0);
     return impl_->File != INVALID_HANDLE_VALUE;
 }
 
 bool InputFile::OpenWithoutFollowing(const std::string& path, ShareMode share) {
+    return OpenWithoutFollowing(path, std::string(), share);
+}
+
+bool InputFile::OpenWithoutFollowing(const std::string& path, const std::string& realPath, ShareMode share) {
     Close();
+    const std::wstring opened = OpenedPath(path, realPath);
     // The name itself first: a file that is no reparse point is read through
     // this very handle.
-    HANDLE file = OpenForReading(path, share, FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE file = OpenForReading(opened, share, FILE_FLAG_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) return false;
     if (!detail::IsReparsePoint(file)) {
         impl_->File = file;
@@ -176,8 +187,10 @@ bool InputFile::OpenWithoutFollowing(const std::string& path, ShareMode share) {
     // A reparse point: followed, and kept only when what it leads to lies
     // in path's own directory (one that is no link, such as a deduplicated
     // file, leads to itself).
-    file = OpenForReading(path, share, 0);
+    file = OpenForReading(opened, share, 0);
     if (file == INVALID_HANDLE_VALUE) return false;
+    // Only the last component differs between the two forms: path's
+    // directory is realPath's.
     if (!detail::LiesInDirectoryOf(file, path)) {
         CloseHandle(file);
         return false;
@@ -338,9 +351,12 @@ bool PathExists(const std::string& path) {
     return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool GetFileStatus(const std::string& path, FileStatus& status) {
+bool GetFileStatus(const std::string& path, FileStatus& status) { return GetFileStatus(path, std::string(), status); }
+
+bool GetFileStatus(const std::string& path, const std::string& realPath, FileStatus& status) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    const std::wstring wide = OpenedPath(path, realPath);
+    if (wide.empty() || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return false;
     status.Attributes = data.dwFileAttributes;
     status.Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     status.LastWriteTime = detail::WallClockTime(data.ftLastWriteTime);

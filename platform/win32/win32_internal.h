@@ -15,6 +15,10 @@ namespace platform::detail {
 // character asked for); empty when text is empty or cannot be converted.
 std::wstring Widen(std::string_view text, UINT codePage = CP_ACP);
 std::string Narrow(std::wstring_view text, UINT codePage = CP_ACP);
+// text in codePage with '?' for each character it lacks, never a near one
+// (no best-fit mapping); false when a character was so replaced or the
+// conversion fails.
+bool NarrowExactly(std::wstring_view text, UINT codePage, std::string& narrow);
 
 // A file time (UTC) as calendar time of the local wall clock: the local time
 // of that instant under the time zone's rules for its date, then mktime with

@@ -120,6 +120,66 @@ TEST_F(DoubleByteCodePageBuild, AddFileStatusNamesTheWholeName) {
     EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding \x83\x5C.log to archive..."}));
     EXPECT_EQ(ArchiveEntry(Archive(), "Logs/\x83\x5C.log").empty(), false);
 }
+
+// Code page 1252 with OEM code page 437 (wine in an English locale): names
+// that the ANSI code page cannot spell are found, shown with '?' and packed
+// under their own names; a name the OEM code page cannot spell is stored as
+// UTF-8 with general-purpose bit 11. Runs in archive_tests_cp1252.
+class WideNameBuild : public BuildArchiveTest {};
+
+TEST_F(WideNameBuild, NamesTheCodePagesCannotSpellArePackedUnderTheirOwnNames) {
+    const char* codePage = std::getenv("CASEWRIGHT_TEST_CODE_PAGE");
+    if (codePage == nullptr || std::string(codePage) != "1252")
+        return testsupport::NotApplicable(testsupport::Reason::OwnCodePageEntry, "archive_tests_cp1252");
+    ASSERT_EQ(GetACP(), 1252u) << "wine did not start in the English locale";
+    ASSERT_EQ(GetOEMCP(), 437u);
+    const struct {
+        const wchar_t* File;
+        const char* Shown;   // ANSI, '?' for what it cannot spell
+        const char* Stored;  // UTF-8, as Python reads it
+        bool Utf8;           // bit 11: the OEM code page cannot spell it
+    } cases[] = {
+        {L"\u65E5\u672C\u8A9E.log", "???.log", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.log", true},
+        {L"\u03A9mega.log", "?mega.log", "\xCE\xA9mega.log", false},  // 0xEA in code page 437
+        {L"plain.log", "plain.log", "plain.log", false},
+        {L"\u20ACuro.log", "\x80uro.log", "\xE2\x82\xACuro.log", true},
+    };
+    for (const auto& c : cases) {
+        WriteFile(work_ / L"Logs" / c.File, std::string("log of ") + c.Shown);
+        SetLastWriteTime(work_ / L"Logs" / c.File, Incident);
+    }
+    // An AddFiles value with a character of the ANSI code page that the OEM
+    // code page lacks.
+    WriteFile(work_ / L"Extra" / L"\u20AC.txt", "euro");
+    settings.AddDirs = {"Logs,*.log,30,5,0"};
+    settings.AddFiles = {"Extra\\\x80.txt"};
+
+    EXPECT_FALSE(Build());
+    Names statuses = {kInfo};
+    Names names = {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
+    for (const auto& c : cases) {
+        statuses.push_back(std::string("status: Adding ") + c.Shown + " to archive...");
+        names.push_back(std::string("Logs/") + c.Stored);
+    }
+    statuses.push_back("status: Adding \x80.txt to archive...");
+    names.push_back("Extra/\xE2\x82\xAC.txt");
+    EXPECT_EQ(front.Calls, statuses);
+    EXPECT_EQ(ArchiveNamesChecked(Archive()), names);
+    for (const auto& c : cases)
+        EXPECT_EQ(ArchiveEntry(Archive(), std::string("Logs/") + c.Stored), std::string("log of ") + c.Shown);
+
+    const auto a = ziptest::Inspect({Archive().string()});
+    ASSERT_TRUE(a.Ok) << a.Error;
+    ASSERT_EQ(a.Entries.size(), names.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& e = a.Entries[3 + i];
+        EXPECT_EQ((e.Flags & 0x0800) != 0, cases[i].Utf8) << cases[i].Shown;
+        EXPECT_EQ(e.Local.Flags, e.Flags) << cases[i].Shown;
+        EXPECT_EQ(e.Local.Name, e.Name) << cases[i].Shown;
+    }
+    EXPECT_EQ(a.Entries.back().Name, "Extra/\xE2\x82\xAC.txt");
+    EXPECT_NE(a.Entries.back().Flags & 0x0800, 0);
+}
 #endif
 
 TEST_F(BuildArchiveTest, PacksTextFilesWindowFilesAndAddFilesInOrder) {
@@ -229,8 +289,10 @@ TEST_F(BuildArchiveTest, SubdirectoriesAreStoredEntriesAndDotEntriesAreSkipped) 
 }
 
 // The files of an AddDirs value are the files of that one directory: a name
-// planted there that would climb out of it (or, under Windows, becomes such
-// a name in the ANSI conversion) is neither packed nor timed.
+// planted there that would climb out of it is neither packed nor timed. On
+// Windows such names of full-width dots and slashes are no separators: they
+// are packed as the files they are, under their own names inside the folder,
+// and shown with '?' for what the ANSI code page lacks.
 TEST_F(BuildArchiveTest, PlantedNamesNeverReachOutsideTheirDirectory) {
     Log("Logs", "a.log", 0);
     WriteFile(work_ / "secret.txt", "SECRET");
@@ -250,6 +312,24 @@ TEST_F(BuildArchiveTest, PlantedNamesNeverReachOutsideTheirDirectory) {
 #endif
     settings.AddDirs = {"Logs,*,-1,-1,0"};
     EXPECT_FALSE(Build());
+#ifdef _WIN32
+    const Names names = ArchiveNamesChecked(Archive());
+    EXPECT_EQ(names.size(), 9u);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(name.find('/') == std::string::npos || name.rfind("Logs/", 0) == 0) << name;
+        EXPECT_EQ(ArchiveEntry(Archive(), name).find("SECRET"), std::string::npos) << name;
+    }
+    if (GetACP() == 1252) {  // the names as the tests' usual locale spells them
+        EXPECT_EQ(names, (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/\uFF0E", "Logs/\uFF0E\uFF0E",
+                                "Logs/\uFF0E\uFF0E\uFF3Csecret.txt", "Logs/a.log", "Logs/Deep/",
+                                "Logs/Deep\u2215..\u2215..\u2215secret.txt"}));
+        EXPECT_EQ(front.Calls,
+                  (Names{kInfo, "status: Adding ? to archive...", "status: Adding ?? to archive...",
+                         "status: Adding ???secret.txt to archive...", "status: Adding a.log to archive...",
+                         "status: Adding Deep to archive...", "status: Adding Deep?..?..?secret.txt to archive..."}));
+    }
+    return;
+#endif
     EXPECT_EQ(ArchiveNamesChecked(Archive()),
               (Names{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log", "Logs/Deep/"}));
     EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding a.log to archive...", "status: Adding Deep to archive..."}));

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
 
@@ -366,5 +370,29 @@ TEST_F(DirInfoTest, FormatDirInfoLineOfARecord) {
     EXPECT_EQ(dirinfo::FormatDirInfoLine(record),
               Padded("gone.exe", 30) + " 00000000 " + Padded("7", 9) + " " + Root + "gone.exe");
 }
+
+#ifdef _WIN32
+// Code page 1252 (wine in an English locale): a name the ANSI code page
+// cannot spell is listed as the conversion gives it, with '?' for each
+// character it lacks, never as a near name that does not exist (U+03A9 is
+// no "O"). Runs in dirinfo_tests_cp1252.
+TEST_F(DirInfoTest, WideNameDirInfoListsTheAnsiFormWithQuestionMarks) {
+    const char* codePage = std::getenv("CASEWRIGHT_TEST_CODE_PAGE");
+    if (codePage == nullptr || std::string(codePage) != "1252")
+        return testsupport::NotApplicable(testsupport::Reason::OwnCodePageEntry, "dirinfo_tests_cp1252");
+    ASSERT_EQ(GetACP(), 1252u) << "wine did not start in the English locale";
+    for (const wchar_t* name : {L"\u03A9mega.log", L"\u65E5\u672C\u8A9E.log", L"\u20ACuro.log"}) {
+        WriteFile(Dir.Path() / name, "abc");
+        SetLastWriteTime(Dir.Path() / name, kMay14th2004At1307);
+    }
+    const auto lines = List({Dir.Str()});
+    const std::vector<std::string> expected = {
+        Line("???.log", "-", "05/14/04 13:07 ", "3", Root + "???.log"),
+        Line("?mega.log", "-", "05/14/04 13:07 ", "3", Root + "?mega.log"),
+        Line("\x80uro.log", "-", "05/14/04 13:07 ", "3", Root + "\x80uro.log"),
+    };
+    EXPECT_EQ(lines, expected);
+}
+#endif
 
 }  // namespace

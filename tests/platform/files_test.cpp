@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -173,9 +174,11 @@ TEST_F(DirectorySearchTest, LinksAndSpecialFiles) {
 #endif
 
 // A name read from a directory is one name. Names that hold a separator
-// (on Linux a backslash; on Windows any name that the ANSI conversion turns
-// into one) or that the conversion turns into "." or ".." would add a level
-// to every path made from them: they are not handed out at all.
+// (on Linux a backslash) would add a level to every path made from them: they
+// are not handed out at all. On Windows the ANSI conversion writes '?' for a
+// character it lacks, never a near one (U+FF3C is no '\\', U+FF0E no '.'):
+// such names are handed out in that form with their real names, and none of
+// them is a separator or a dot name.
 TEST_F(DirectorySearchTest, NamesThatWouldAddALevelAreSkipped) {
     const std::vector<std::string> before = Names(In("*"));
 #ifdef _WIN32
@@ -187,13 +190,40 @@ TEST_F(DirectorySearchTest, NamesThatWouldAddALevelAreSkipped) {
         CloseHandle(file);
     }
     ASSERT_TRUE(CreateDirectoryW((folder + L"\uFF3C").c_str(), nullptr));
+    std::vector<std::string> real;
+    {
+        platform::DirectorySearch search(In("*"));
+        platform::DirEntry entry;
+        while (search.Next(entry)) {
+            if (std::find(before.begin(), before.end(), entry.Name) != before.end() && entry.RealName.empty()) continue;
+            EXPECT_NE(entry.Name, ".");
+            EXPECT_NE(entry.Name, "..");
+            EXPECT_EQ(entry.Name.find_first_of("\\/"), std::string::npos) << entry.Name;
+            std::string name = entry.RealName;
+            if (name.empty()) {
+                ASSERT_TRUE(platform::ToUtf8(entry.Name, name)) << entry.Name;
+            }
+            real.push_back(name);
+        }
+    }
+    std::sort(real.begin(), real.end());
+    EXPECT_EQ(real, (std::vector<std::string>{"a\xE2\x88\x95"
+                                              "b.log",
+                                              "a\xEF\xBC\xBC"
+                                              "b.log",
+                                              "\xEF\xBC\x8E", "\xEF\xBC\x8E\xEF\xBC\x8E",
+                                              "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\xBC"
+                                              "x.log",
+                                              "\xEF\xBC\xBC"}));
+    EXPECT_EQ(Names(In("*")).size(), before.size() + 6);
+    EXPECT_EQ(Names(In("*.log")).size(), 6u);
 #else
     for (const char* name : {"a\\b.log", "..\\x.log", "\\..\\..\\y.log"}) WriteFile(dir / name, "planted");
     fs::create_directory(dir / "\\");
     WriteFile(dir / "\\" / "inner.log", "inner");
-#endif
     EXPECT_EQ(Names(In("*")), before);
     EXPECT_EQ(Names(In("*.log")), (std::vector<std::string>{"a1.log", "a22.log", "Beta.log"}));
+#endif
 }
 
 #ifndef _WIN32
