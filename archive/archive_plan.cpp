@@ -71,8 +71,10 @@ void PlanDirectory(PlanSection& section, const IncidentData& incident) {
                 file.Name = target;
             }
         }
-        const platform::CalendarTime written = judged.LastWriteTime;
-        const platform::CalendarTime created = judged.CreationTime;
+        // The file system's own seconds: a wall-clock time would judge a
+        // file of the repeated autumn hour an hour off.
+        const std::int64_t written = judged.LastWriteSeconds;
+        const std::int64_t created = judged.CreationSeconds;
         if (entry.MinutesBefore >= 0 && written <= windowStart) {
             file.Reason = PlanReason::BeforeWindow;
         } else if (written < windowEnd || created < windowEnd || entry.MinutesAfter < 0) {
@@ -111,8 +113,7 @@ platform::CalendarTime MakeIncidentTime(const IncidentData& incident) {
     fields.tm_hour = time.tm_hour;
     fields.tm_min = time.tm_min;
     fields.tm_sec = time.tm_sec;
-    fields.tm_isdst = -1;
-    return platform::MakeLocalTime(fields);
+    return platform::ReadLocalTime(fields);
 }
 
 const char* ReasonText(PlanReason reason) {

@@ -47,6 +47,16 @@ bool LocalTime(CalendarTime t, std::tm& out);
 // arithmetic. Returns kInvalidTime when the date cannot be represented.
 CalendarTime MakeLocalTime(const std::tm& fields);
 
+// The one instant a local date and time of day stands for, by the local rules
+// (those LocalTime follows): a wall-clock time that occurs twice (the hour
+// repeated when the clocks go back) is its first occurrence, as the clock
+// showed it first; one that does not occur (the hour skipped when they go
+// forward) is read with the UTC offset in force before the change, so 02:30
+// in the hour skipped at 02:00 is 03:30 of the new time. The date, time of
+// day and year fields are used (out-of-range values carried as by
+// MakeLocalTime), tm_isdst is not. kInvalidTime when it cannot be formed.
+CalendarTime ReadLocalTime(const std::tm& fields);
+
 // strftime with the English names of the "C" locale, whatever locale the
 // process runs in. Supports %a %A %b %B %d %H %I %j %m %M %p %S %y %Y %%.
 // Anything else is copied as it stands. maxLength is the size of the caller's
@@ -138,6 +148,11 @@ struct DirEntry {
     CalendarTime CreationTime = -1;
     CalendarTime LastAccessTime = -1;
     CalendarTime LastWriteTime = -1;
+    // The same instants as the file system keeps them, in seconds since
+    // 1970-01-01 00:00 UTC, with no local time in between (-1 for a creation
+    // time the platform does not record): what a time window compares.
+    std::int64_t CreationSeconds = -1;
+    std::int64_t LastWriteSeconds = -1;
     bool IsDirectory() const { return (Attributes & kAttrDirectory) != 0; }
 };
 

@@ -31,6 +31,8 @@ void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& en
         entry.CreationTime = info.HasCreation ? detail::WallClockTime(info.Creation) : -1;
         entry.LastAccessTime = detail::WallClockTime(info.LastAccess);
         entry.LastWriteTime = detail::WallClockTime(info.LastWrite);
+        entry.CreationSeconds = info.HasCreation ? info.Creation : -1;
+        entry.LastWriteSeconds = info.LastWrite;
         entries.push_back(std::move(entry));
     }
     closedir(dir);

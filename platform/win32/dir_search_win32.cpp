@@ -47,6 +47,8 @@ void detail::ReadDirectory(const std::string& pattern, std::vector<DirEntry>& en
         entry.CreationTime = detail::WallClockTime(data.ftCreationTime);
         entry.LastAccessTime = detail::WallClockTime(data.ftLastAccessTime);
         entry.LastWriteTime = detail::WallClockTime(data.ftLastWriteTime);
+        entry.CreationSeconds = detail::UnixSeconds(data.ftCreationTime);
+        entry.LastWriteSeconds = detail::UnixSeconds(data.ftLastWriteTime);
         entries.push_back(std::move(entry));
     } while (FindNextFileW(search, &data));
     FindClose(search);

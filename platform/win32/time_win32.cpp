@@ -1,5 +1,6 @@
 #include "platform/win32/win32_internal.h"
 
+#include <cstdint>
 #include <ctime>
 
 namespace platform {
@@ -43,6 +44,14 @@ bool LocalFields(const FILETIME& time, std::tm& fields) {
     fields.tm_wday = local.wDayOfWeek;
     fields.tm_isdst = -1;
     return true;
+}
+
+std::int64_t UnixSeconds(const FILETIME& time) {
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    constexpr std::int64_t kEpochTicks = 116444736000000000;  // 1601-01-01 to 1970-01-01 in 100 ns
+    const std::uint64_t raw = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    const std::int64_t ticks = static_cast<std::int64_t>(raw) - kEpochTicks;
+    return ticks >= 0 ? ticks / kTicksPerSecond : -((-ticks + kTicksPerSecond - 1) / kTicksPerSecond);
 }
 
 CalendarTime WallClockTime(const FILETIME& time) {

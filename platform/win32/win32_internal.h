@@ -26,6 +26,10 @@ bool NarrowExactly(std::wstring_view text, UINT codePage, std::string& narrow);
 // before 1900, kInvalidTime when mktime cannot represent it.
 CalendarTime WallClockTime(const FILETIME& time);
 
+// A file time as whole seconds since 1970-01-01 00:00 UTC (rounded down), no
+// time zone involved.
+std::int64_t UnixSeconds(const FILETIME& time);
+
 // Whether the open file is a reparse point (a symbolic link or junction
 // opened as itself); true as well when that cannot be read.
 bool IsReparsePoint(HANDLE file);

@@ -204,6 +204,77 @@ TEST_F(ProgramOutcome, TheExitStatusTellsCompleteFromPartialFromNone) {
 
 // A Report.ini that stands there but cannot be read: the report runs on the
 // defaults, says so once, and is not complete; the check shows it.
+// The window of an incident at a local time the clocks pass twice (read as
+// its first occurrence) or skip (read with the offset in force before the
+// change): files are judged by the instants they were written at, the check
+// prints the bound the report uses, and the report packs what the check
+// lists. Each run is a program of its own that starts in the zone.
+struct ClockChangeCase {
+    const char* Zone;
+    const char* Flags;     // /d= and /t=
+    std::int64_t OpensAt;  // the window's lower bound, seconds since 1970 UTC
+    const char* Shown;     // that bound as the check prints it
+};
+
+TEST_F(ProgramOutcome, WindowsAtTheClockChangesAreMeasuredInTheFilesOwnSeconds) {
+    const ClockChangeCase cases[] = {
+        // EST5EDT names no dates of change: both runtimes take the United States'
+        // rules, from the second Sunday of March to the first Sunday of November.
+        // 01.11.2026 01:30 EDT is 05:30Z, 01:30 EST is 06:30Z.
+        {"EST5EDT", "/d=01.11.2026 /t=01:30:00", 1793511000, "01.11.2026 01:30:00"},
+        // 08.03.2026 02:30 does not occur; with EST's offset it is 07:30Z.
+        {"EST5EDT", "/d=08.03.2026 /t=02:30:00", 1772955000, "08.03.2026 03:30:00"},
+#ifndef _WIN32
+        // The Windows C runtime (msvcrt) takes those same rules for any TZ
+        // string, whatever dates it names; the Linux one follows them.
+        // 25.10.2026 02:30 CEST is 00:30Z; the clocks show 02:30 again at 01:30Z.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "/d=25.10.2026 /t=02:30:00", 1792888200, "25.10.2026 02:30:00"},
+        // 29.03.2026 02:30 does not occur; with CET's offset it is 01:30Z.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "/d=29.03.2026 /t=02:30:00", 1774747800, "29.03.2026 03:30:00"},
+#endif
+    };
+    Ini("AddDir1=Rep,*.log,0,-1,0\r\nReportsDir=Reports\r\n");
+    // Name order is time order; where the hour repeats, d.log and e.log show
+    // the wall clock of b.log and c.log again.
+    const struct {
+        const char* Name;
+        std::int64_t Offset;
+        bool Inside;
+    } files[] = {{"a.log", -1, false},  {"b.log", 0, false},   {"c.log", 1, true},
+                 {"d.log", 3599, true}, {"e.log", 3600, true}, {"f.log", 86400, true}};
+    for (const ClockChangeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Zone) + " " + c.Flags);
+        fs::remove_all(site_ / "Rep");
+        for (const fs::path& zip : Zips()) fs::remove(zip);
+        Lines inside = {"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt"};
+        Lines listed;
+        for (const auto& f : files) {
+            WriteFile(site_ / "Rep" / f.Name, "log\r\n");
+            SetLastWriteTime(site_ / "Rep" / f.Name, c.OpensAt + f.Offset);
+            if (f.Inside) inside.push_back(std::string("Rep/") + f.Name);
+            listed.push_back(f.Inside ? "+ Rep/" + std::string(f.Name) + "  inside the window"
+                                      : "- Rep" + std::string(1, kSep) + f.Name + "  before the window");
+        }
+        ScopedEnv zone("TZ", c.Zone);
+        const ProgramRun check = RunIn(site_.Path(), std::string("--check ") + c.Flags);
+        EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
+        const Lines lines = SplitLines(check.Out);
+        EXPECT_EQ(Starting(lines, "AddDir1: "),
+                  Lines{"Rep" + std::string(1, kSep) + "*.log, last written after " + c.Shown + ", no upper bound"})
+            << check.Out;
+        Lines judged;
+        for (const std::string& line : lines)
+            if (line.rfind("+ ", 0) == 0 || line.rfind("- ", 0) == 0) judged.push_back(line);
+        EXPECT_EQ(judged, listed);
+
+        const ProgramRun report = RunIn(site_.Path(), std::string("--batch /e=E-1 --description x ") + c.Flags);
+        EXPECT_EQ(report.Status, 0) << report.Out << report.Err;
+        const std::vector<fs::path> zips = Zips();
+        ASSERT_EQ(zips.size(), 1u) << report.Out << report.Err;
+        EXPECT_EQ(ArchiveNames(zips.front()), inside);
+    }
+}
+
 TEST_F(ProgramOutcome, AReportIniThatCannotBeReadIsSaid) {
     Ini("ReportsDir=Other\r\nAddDir1=Logs,*.log,-1,-1,0\r\n");
 #ifdef _WIN32
