@@ -258,8 +258,8 @@ TEST_F(ProgramOutcome, WindowsAtTheClockChangesAreMeasuredInTheFilesOwnSeconds) 
         ScopedEnv zone("TZ", c.Zone);
         const ProgramRun check = RunIn(site_.Path(), std::string("--check ") + c.Flags);
         EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
-        const Lines lines = SplitLines(check.Out);
-        EXPECT_EQ(Starting(lines, "AddDir1: "),
+        const Lines lines = testsupport::SplitLines(check.Out);
+        EXPECT_EQ(testsupport::LinesStartingWith(lines, "AddDir1: "),
                   Lines{"Rep" + std::string(1, kSep) + "*.log, last written after " + c.Shown + ", no upper bound"})
             << check.Out;
         Lines judged;
