@@ -21,6 +21,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The programs need Windows Vista (6.0) or later: they import functions that
+# came with it (GetTickCount64, SetFileInformationByHandle). The PE header
+# names that version as the oldest system and subsystem they run on.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-Wl,--major-os-version,6,--minor-os-version,0,--major-subsystem-version,6,--minor-subsystem-version,0")
+
 # The executable links everything statically: take libz.a, not the import
 # library of zlib1.dll.
 set(ZLIB_USE_STATIC_LIBS ON)
