@@ -10,11 +10,14 @@
 #include <thread>
 
 #include "archive/build_archive.h"
+#include "casewright_version.h"
 #include "job/casewright_doc.h"
 #include "platform/platform.h"
 #include "ui/report_form.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -109,12 +112,26 @@ std::string AbsolutePath(const std::string& path) {
 BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
     BatchOptions options;
     std::vector<std::string> rest;
-    // Without --batch or --check the window opens, and every other flag is
-    // the command line's: one that means nothing there is ignored.
-    const bool batchWords = std::find(arguments.begin(), arguments.end(), "--batch") != arguments.end() ||
-                            std::find(arguments.begin(), arguments.end(), "--check") != arguments.end();
+    // The value of an option is never a word of its own: "-C --batch" enters
+    // the directory "--batch", "--description -C" describes "-C".
+    auto takesNextWord = [](const std::string& word) {
+        return word == "-C" || word == "--description" || word == "--description-file";
+    };
+    bool batchWords = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--batch" || arguments[i] == "--check") batchWords = true;
+        if (takesNextWord(arguments[i])) ++i;
+    }
+    // Words of the batch report, which the window cannot take.
+    auto batchOnly = [](const std::string& word) {
+        const std::string name = word.substr(0, word.find('='));
+        return word == "--split" || name == "--description" || name == "--description-file";
+    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
+        auto fail = [&](const std::string& error) {
+            if (options.Error.empty()) options.Error = error;
+        };
         auto takeValue = [&](const char* name, std::string& into) {
             const std::string prefix = std::string(name) + "=";
             if (arg.compare(0, prefix.size(), prefix) == 0) {
@@ -123,13 +140,19 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
             }
             if (arg != name) return false;
             if (i + 1 >= arguments.size()) {
-                options.Error = std::string(name) + " needs a value";
+                fail(std::string(name) + " needs a value");
                 return true;
             }
             into = arguments[++i];
             return true;
         };
-        if (arg == "--batch")
+        std::string directory;
+        if (takeValue("-C", directory)) {
+            if (directory.empty())
+                fail("-C needs a directory");
+            else
+                options.Directories.push_back(directory);
+        } else if (arg == "--batch")
             options.Batch = true;
         else if (arg == "--check")
             options.Check = true;
@@ -137,15 +160,15 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
             options.Help = true;
         else if (arg == "--version")
             options.Version = true;
-        else if (!batchWords)
-            rest.push_back(arg);
-        else if (arg == "--split")
+        else if (!batchWords && batchOnly(arg)) {
+            fail(arg.substr(0, arg.find('=')) + " goes with --batch");
+        } else if (arg == "--split")
             options.Split = true;
         else if (takeValue("--description-file", options.DescriptionFile)) {
         } else if (takeValue("--description", options.Description))
             options.HaveDescription = true;
         else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0)
-            options.Error = "unknown option " + arg;
+            fail("unknown option " + arg);
         else
             rest.push_back(arg);
     }
@@ -153,6 +176,22 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
         options.Error = "give either --description or --description-file, not both";
     arguments = std::move(rest);
     return options;
+}
+
+bool EnterDirectories(const BatchOptions& options, std::string& failed, std::string& reason) {
+    for (const std::string& directory : options.Directories) {
+#ifdef _WIN32
+        const bool entered = SetCurrentDirectoryA(directory.c_str()) != 0;
+#else
+        const bool entered = chdir(directory.c_str()) == 0;
+#endif
+        if (!entered) {
+            reason = platform::SystemErrorText();
+            failed = directory;
+            return false;
+        }
+    }
+    return true;
 }
 
 int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostream& out, std::ostream& err) {
@@ -213,36 +252,77 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
 }
 
 std::string UsageText(const std::string& programName) {
+    const std::string p = programName;
     std::ostringstream s;
-    s << "Usage:\n"
-      << "  " << programName << " [/d=DD.MM.YYYY] [/t=H:M:S] [/e=CODE]\n"
-      << "      Opens the Casewright window with the incident's date, time and error\n"
-      << "      code filled in; the operator types the description and presses\n"
-      << "      \"Create Report\".\n"
-      << "  " << programName << " --batch (--description TEXT | --description-file FILE)\n"
-      << "      [/d=DD.MM.YYYY] [/t=H:M:S] [/e=CODE] [--split]\n"
-      << "      Makes one incident report without a window, in the current directory,\n"
-      << "      with Report.ini from there. Status texts go to standard output, messages\n"
-      << "      to standard error. FILE \"-\" reads standard input. --split writes the\n"
-      << "      archive in volumes of 1,440,000 bytes.\n"
-      << "      After \"Ready\" one line \"Archive: PATH\" names each file of the report\n"
-      << "      (one per volume of a split archive, in volume order).\n"
-      << "      /d= takes exactly D.M.YYYY, a real date from 1970 to 2037, and /t=\n"
-      << "      exactly H:M:S (0-23, 0-59, 0-59); anything else is bad usage.\n"
-      << "      Exit status: 0 complete report made; 3 report made, but something is\n"
-      << "      missing from it (a text file, a file that could not be read or\n"
-      << "      stored, the settings of an unreadable Report.ini): standard error has\n"
-      << "      a line for each; 1 no report made (the archive failed, another report\n"
-      << "      is being made in the directory, its lock file cannot be used); 2 bad\n"
-      << "      usage, nothing written.\n"
-      << "  " << programName << " --check [/d=DD.MM.YYYY] [/t=H:M:S]\n"
-      << "      Writes nothing: shows every setting of Report.ini in the current\n"
-      << "      directory, each problem (\"! ...\"), and for every AddDir and AddFile\n"
-      << "      which files a report for that incident time would take (\"+\") or\n"
-      << "      leave out (\"-\") and why. Exit status: 0 no problem, 1 a problem,\n"
-      << "      2 bad usage. Also \"--batch --check\".\n"
-      << "  " << programName << " --help | --version\n"
-      << "\nFlags may also be written with \"-\" (-d=15.03.2004). Without /d= and /t= the\n"
-      << "report takes the current date and time.\n";
+    s << "Usage: " << p << " [-C DIR] [/d=DD.MM.YYYY] [/t=H:M:S] [/e=CODE]\n"
+      << "  or:  " << p << " [-C DIR] --batch [/d=DD.MM.YYYY] [/t=H:M:S] [/e=CODE]\n"
+      << "           (--description TEXT | --description-file FILE) [--split]\n"
+      << "  or:  " << p << " [-C DIR] --check [/d=DD.MM.YYYY] [/t=H:M:S]\n"
+      << "  or:  " << p << " --help | -h | /? | --version\n"
+      << "Records a machine incident and builds its incident report, a ZIP archive,\n"
+      << "in the current directory, the machine's site, with Report.ini from there.\n"
+      << "\n"
+      << "Without --batch or --check the Casewright window opens with the incident's\n"
+      << "date, time and error code filled in; the operator types the description and\n"
+      << "presses \"Create Report\".\n"
+      << "\n"
+      << "  -C DIR, -C=DIR     enter DIR first (the site folder), as git -C and make -C;\n"
+      << "                     several are entered in turn; /C is no such option\n"
+      << "  /d=DD.MM.YYYY      the incident's date\n"
+      << "  /t=H:M:S           the incident's time of day\n"
+      << "  /e=CODE            the error code\n"
+      << "  --batch            make one report without a window; status texts go to\n"
+      << "                     standard output, messages to standard error; after\n"
+      << "                     \"Ready\" one line \"Archive: PATH\" names each file of\n"
+      << "                     the report (one per volume, in volume order)\n"
+      << "  --description TEXT, --description=TEXT\n"
+      << "                     the problem description (--batch)\n"
+      << "  --description-file FILE, --description-file=FILE\n"
+      << "                     the description from FILE, \"-\" standard input (--batch)\n"
+      << "  --split            the archive in volumes of 1,440,000 bytes (--batch)\n"
+      << "  --check            write nothing: show every setting of Report.ini, each\n"
+      << "                     problem (\"! ...\"), and for every AddDir and AddFile which\n"
+      << "                     files a report for that incident time would take (\"+\")\n"
+      << "                     or leave out (\"-\") and why; also \"--batch --check\"\n"
+      << "  -h, /?, --help     print this help and exit\n"
+      << "  --version          print the version, copyright and licence and exit\n"
+      << "\n"
+      << "Flags may also be written with \"-\" (-d=15.03.2004); they are case-sensitive,\n"
+      << "and one that means nothing is ignored. Without /d= and /t= the report takes\n"
+      << "the current date and time. With --batch or --check, /d= takes exactly\n"
+      << "D.M.YYYY, a real date from 1970 to 2037, and /t= exactly H:M:S (0-23, 0-59,\n"
+      << "0-59); anything else is bad usage. In every mode, any other word that\n"
+      << "starts with \"--\" is bad usage, and so are --description,\n"
+      << "--description-file and --split without --batch or --check.\n"
+      << "\n"
+      << "Exit status:\n"
+      << "  window:   0 the window was closed; 2 bad usage, a word that is no flag,\n"
+      << "            a directory of -C that cannot be entered, no display.\n"
+      << "  --batch:  0 a complete report was made; 3 a report was made, but something\n"
+      << "            is missing from it (a text file, a file that could not be read or\n"
+      << "            stored, the settings of an unreadable Report.ini): standard error\n"
+      << "            has a line for each; 1 no report was made (the archive failed,\n"
+      << "            another report is being made in the directory, its lock file\n"
+      << "            cannot be used); 2 bad usage or input, nothing written.\n"
+      << "  --check:  0 no problem; 1 a problem (a \"!\" line); 2 bad usage.\n"
+      << "  --help, --version: 0.\n"
+      << "\n"
+#ifdef _WIN32
+      << "Report.ini, the site folder and the registry values: see README.txt beside\n"
+      << "casewright.exe.\n";
+#else
+      << "Report.ini, setting up a site and the registry file: see man casewright.\n";
+#endif
     return s.str();
 }
+
+std::string VersionText() {
+    return "casewright " CASEWRIGHT_VERSION
+           "\n"
+           "Copyright (C) 2026 The Casewright developers\n"
+           "License MIT: <https://opensource.org/license/mit>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+std::string UsageHint() { return "Try 'casewright --help' for more information.\n"; }

@@ -16,14 +16,23 @@ struct BatchOptions {
     bool HaveDescription = false;
     std::string Description;
     std::string DescriptionFile;  // "-" is standard input
-    std::string Error;            // a usage error, empty when the line is fine
+    // Of -C DIR and -C=DIR, in order: each is entered from the one before,
+    // as git -C and make -C do.
+    std::vector<std::string> Directories;
+    std::string Error;  // a usage error, empty when the line is fine
 };
 
-// Takes the program's own words out of arguments: --help (-h, /?), --version
-// and --check always, and with --batch or --check also --description,
-// --description-file and --split (any other word of two hyphens is then an
-// error). What is left goes to the flag parser.
+// Takes the program's own words out of arguments: -C DIR (-C=DIR), --help
+// (-h, /?), --version, --batch and --check, and with --batch or --check also
+// --description, --description-file and --split. Any other word that starts
+// with two hyphens is a usage error, and so are those three without --batch
+// or --check. What is left goes to the flag parser, which ignores the
+// single-letter flags that mean nothing (/C among them).
 BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments);
+
+// Enters the directories of -C in order. When one cannot be entered, returns
+// false with the path as given in failed and the system's reason in reason.
+bool EnterDirectories(const BatchOptions& options, std::string& failed, std::string& reason);
 
 // Runs one report in the current directory as the window would, printing every
 // status text on out and every message on err (each line of it starting with
@@ -38,3 +47,9 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
 
 // The text of --help.
 std::string UsageText(const std::string& programName);
+
+// The text of --version: "casewright <version>", the copyright and the licence.
+std::string VersionText();
+
+// The line after a usage error: where the usage is.
+std::string UsageHint();

@@ -9,13 +9,22 @@
 #include "platform/platform.h"
 #include "ui/desktop.h"
 
+namespace {
+#ifdef _WIN32
+const char* const kSiteHelp = "How to set one up: README.txt beside casewright.exe, \"Where it runs\".";
+#else
+const char* const kSiteHelp = "How to set one up: man casewright, section SETTING UP A SITE.";
+#endif
+}  // namespace
+
 int main(int argc, char** argv) {
     CCasewrightApp app;  // first, so that the start values are the start time
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const BatchOptions options = ExtractBatchOptions(arguments);
     if (!options.Error.empty()) {
-        std::cerr << "casewright: " << platform::ShownName(options.Error) << "\n\n" << UsageText("casewright");
+        // Before any window: whoever wrote the line reads standard error.
+        std::cerr << "casewright: " << platform::ShownName(options.Error) << "\n" << UsageHint();
         return 2;
     }
     if (options.Help) {
@@ -23,8 +32,30 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.Version) {
-        std::cout << kVersionText << std::endl;
+        std::cout << VersionText();
         return 0;
+    }
+
+    std::string directory, reason;
+    if (!EnterDirectories(options, directory, reason)) {
+        std::cerr << "casewright: cannot enter the directory of -C\ncasewright: " << platform::ShownName(directory)
+                  << ": " << reason << std::endl;
+        // A menu entry's operator sees no standard error: the window names
+        // the folder and where to read how a site is set up.
+        if (!options.Batch && !options.Check) {
+            const bool relative = !directory.empty() && !platform::IsPathSeparator(directory[0]) &&
+                                  !(directory.size() >= 2 && directory[1] == ':');
+            const std::string full =
+                relative ? platform::CurrentDirectory(4096) + platform::kPathSeparator + directory : directory;
+            std::string why = reason;
+            while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+            ShowStartupMessage("The site folder \"" + full + "\" cannot be entered: " + why +
+                                   ".\n\nCasewright makes its reports in the machine's site folder, with "
+                                   "Report.ini from there. " +
+                                   kSiteHelp,
+                               argc, argv);
+        }
+        return 2;
     }
 
     CCasewrightCommandLineInfo commandLine(app);

@@ -14,7 +14,7 @@ namespace archive {
 
 unsigned CompressionThreadsFor(std::int32_t configured) {
     if (configured > 0) return std::min<unsigned>(static_cast<unsigned>(configured), kMaxCompressionThreads);
-    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned processors = platform::UsableProcessorCount();
     return std::clamp<unsigned>(processors, 1, kMaxCompressionThreads);
 }
 

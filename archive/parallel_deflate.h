@@ -29,7 +29,8 @@ constexpr std::size_t kDeflateDictionarySize = 32 * 1024;
 constexpr unsigned kMaxCompressionThreads = 64;
 
 // The number of compressing threads for a configured value: a positive value
-// up to kMaxCompressionThreads, anything else one per processor.
+// up to kMaxCompressionThreads, anything else one per processor the program
+// may run on (platform::UsableProcessorCount).
 unsigned CompressionThreadsFor(std::int32_t configured);
 
 // One block of an entry's content and, once compressed, its part of the

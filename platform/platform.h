@@ -78,6 +78,12 @@ void RefreshTimeZone();
 // programs. A refusal is ignored.
 void LowerThreadPriority();
 
+// The number of processors this program may run on, at least 1: those of
+// the calling thread's affinity mask on Linux (taskset, cpusets), of the
+// process affinity mask on Windows (start /affinity, a job object). Not the
+// machine's count, which the system information reports.
+unsigned UsableProcessorCount();
+
 // ---------------------------------------------------------------------------
 // Paths
 // ---------------------------------------------------------------------------

@@ -254,7 +254,7 @@ TEST_F(BatchSystem, BadInputGivesStatusTwoAndAClearText) {
 TEST_F(BatchSystem, HelpAndVersion) {
     std::string out, err;
     EXPECT_EQ(RunCasewright("--version", &out, &err), 0);
-    EXPECT_EQ(out, "Casewright Version 0.87.01\n");
+    EXPECT_EQ(out.rfind("casewright 0.87.01\nCopyright (C) ", 0), 0u) << out;
     EXPECT_EQ(RunCasewright("--help", &out, &err), 0);
     EXPECT_NE(out.find("--batch"), std::string::npos);
     EXPECT_NE(out.find("/d=DD.MM.YYYY"), std::string::npos);

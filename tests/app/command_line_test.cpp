@@ -125,16 +125,67 @@ TEST(BatchOptions, LongOptionsAreTakenOutAndTheFlagsStay) {
     EXPECT_EQ(ExtractBatchOptions(eq).DescriptionFile, "notes.txt");
 }
 
+// Every word of two hyphens is the program's own, in the window as in batch
+// mode: one it does not know, or one that only a report without a window
+// takes, is bad usage, named in the error.
 TEST(BatchOptions, UsageErrors) {
-    const std::vector<std::vector<std::string>> bad = {
-        {"--batch", "--description"},
-        {"--batch", "--frobnicate"},
-        {"--batch", "--description", "x", "--description-file", "f"},
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Error;
     };
-    for (auto args : bad) {
+    const Case bad[] = {
+        {{"--batch", "--description"}, "--description needs a value"},
+        {{"--batch", "--frobnicate"}, "unknown option --frobnicate"},
+        {{"--check", "--bacth"}, "unknown option --bacth"},
+        {{"--bacth", "/e=E1"}, "unknown option --bacth"},
+        {{"/e=E1", "--foo=1"}, "unknown option --foo=1"},
+        {{"--split", "/e=E1"}, "--split goes with --batch"},
+        {{"--description", "x"}, "--description goes with --batch"},
+        {{"--description-file=f"}, "--description-file goes with --batch"},
+        {{"--batch", "--description", "x", "--description-file", "f"},
+         "give either --description or --description-file, not both"},
+        {{"--batch", "-C"}, "-C needs a value"},
+        {{"-C="}, "-C needs a directory"},
+        {{"--bacth", "--frobnicate"}, "unknown option --bacth"},  // the first one
+    };
+    for (const Case& c : bad) {
+        auto args = c.Args;
         SCOPED_TRACE(args.front() + " " + args.back());
-        EXPECT_FALSE(ExtractBatchOptions(args).Error.empty());
+        EXPECT_EQ(ExtractBatchOptions(args).Error, c.Error);
     }
+}
+
+// -C takes the next word, whatever it is, or the text after "-C=", anywhere
+// on the line and as often as given; /C and other single letters are left to
+// the flag parser, which ignores them.
+TEST(BatchOptions, DirectoriesOfDashCAreTakenInOrder) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::vector<std::string> Directories;
+        std::vector<std::string> Left;
+        bool Batch;
+    };
+    const Case cases[] = {
+        {{"-C", "/srv/site", "/e=E1"}, {"/srv/site"}, {"/e=E1"}, false},
+        {{"/e=E1", "-C=/srv/site"}, {"/srv/site"}, {"/e=E1"}, false},
+        {{"--batch", "-C", "a", "--description", "x", "-C=b c"}, {"a", "b c"}, {}, true},
+        {{"-C", "--batch"}, {"--batch"}, {}, false},
+        {{"-C", "-d=1.1.2004"}, {"-d=1.1.2004"}, {}, false},
+        {{"/C", "site", "-c", "/C=site"}, {}, {"/C", "site", "-c", "/C=site"}, false},
+    };
+    for (const Case& c : cases) {
+        auto args = c.Args;
+        SCOPED_TRACE(args.front() + " " + args.back());
+        const BatchOptions o = ExtractBatchOptions(args);
+        EXPECT_EQ(o.Error, "");
+        EXPECT_EQ(o.Directories, c.Directories);
+        EXPECT_EQ(args, c.Left);
+        EXPECT_EQ(o.Batch, c.Batch);
+    }
+    std::vector<std::string> described = {"--batch", "--description", "-C", "/e=E1"};
+    const BatchOptions o = ExtractBatchOptions(described);
+    EXPECT_EQ(o.Description, "-C");
+    EXPECT_TRUE(o.Directories.empty());
 }
 
 TEST(BatchOptions, WithoutBatchOnlyTheProgramsOwnWordsAreTaken) {
@@ -144,8 +195,7 @@ TEST(BatchOptions, WithoutBatchOnlyTheProgramsOwnWordsAreTaken) {
         bool Help, Version, Check;
     };
     const Case cases[] = {
-        {{"--frobnicate", "-x", "/e=E1"}, {"--frobnicate", "-x", "/e=E1"}, false, false, false},
-        {{"--split", "--description", "x"}, {"--split", "--description", "x"}, false, false, false},
+        {{"-x", "/C", "-", "--", "/e=E1"}, {"-x", "/C", "-", "--", "/e=E1"}, false, false, false},
         {{"-h"}, {}, true, false, false},
         {{"/?"}, {}, true, false, false},
         {{"--help"}, {}, true, false, false},

@@ -13,6 +13,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sched.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -28,13 +31,17 @@ struct ProgramRun {
     std::string Err;
 };
 
-// Runs the program in dir with args, standard output and error into files.
-ProgramRun RunIn(const fs::path& dir, const std::string& args) {
+// Runs the program in dir with args, standard output and error into files;
+// on Linux launcher comes before the program (taskset ...). A program that
+// has not ended after two minutes (a window waiting for an operator) is
+// ended, with status -1.
+ProgramRun RunIn(const fs::path& dir, const std::string& args, const std::string& launcher = "") {
     TempDir io;
     const fs::path outFile = io / "out.txt";
     const fs::path errFile = io / "err.txt";
     ProgramRun run;
 #ifdef _WIN32
+    (void)launcher;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     auto create = [&](const fs::path& p) {
         return CreateFileA(p.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
@@ -52,9 +59,13 @@ ProgramRun RunIn(const fs::path& dir, const std::string& args) {
     PROCESS_INFORMATION process{};
     if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.string().c_str(), &startup,
                        &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD status = 0;
-        GetExitCodeProcess(process.hProcess, &status);
+        DWORD status = static_cast<DWORD>(-1);
+        if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
+            TerminateProcess(process.hProcess, status);
+            WaitForSingleObject(process.hProcess, INFINITE);
+        } else {
+            GetExitCodeProcess(process.hProcess, &status);
+        }
         run.Status = static_cast<int>(status);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
@@ -62,9 +73,9 @@ ProgramRun RunIn(const fs::path& dir, const std::string& args) {
     CloseHandle(out);
     CloseHandle(err);
 #else
-    run.Status =
-        Run("(cd " + ShQuote(dir.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + ShQuote(CASEWRIGHT_EXE) + " " +
-            args + " >" + ShQuote(outFile.string()) + " 2>" + ShQuote(errFile.string()) + ")");
+    run.Status = Run("(cd " + ShQuote(dir.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + launcher + " " +
+                     ShQuote(CASEWRIGHT_EXE) + " " + args + " >" + ShQuote(outFile.string()) + " 2>" +
+                     ShQuote(errFile.string()) + ")");
 #endif
     run.Out = ReadFile(outFile);
     run.Err = ReadFile(errFile);
@@ -356,6 +367,190 @@ TEST_F(ProgramOutcome, TheCheckNamesALockFileThatCannotBeLocked) {
               Lines{"Casewright.lock: " + InSite("Casewright.lock") +
                     " is a directory: a report is refused, no lock can be taken"});
     EXPECT_TRUE(fs::is_directory(site_ / "Casewright.lock"));
+}
+
+// -C enters the site first, wherever it stands on the line and relative to
+// the directory before, so that a menu entry or a control program started
+// elsewhere makes the site's report; nothing is written where it started.
+TEST_F(ProgramOutcome, DashCEntersTheSiteBeforeTheReport) {
+    TempDir elsewhere;
+    const std::string site = "\"" + site_.Str() + "\"";
+    const std::string parent = "\"" + site_.Path().parent_path().string() + "\"";
+    const std::string name = "\"" + site_.Path().filename().string() + "\"";
+    for (const std::string& args :
+         {"-C " + site + " --batch /e=E-1 --description x", "--batch /e=E-1 --description x -C=" + site,
+          "-C " + parent + " --batch -C " + name + " /e=E-1 --description x"}) {
+        SCOPED_TRACE(args);
+        for (const fs::path& zip : Zips()) fs::remove(zip);
+        const ProgramRun run = RunIn(elsewhere.Path(), args);
+        EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+        EXPECT_EQ(run.Err, "");
+        const auto zips = Zips();
+        ASSERT_EQ(zips.size(), 1u) << run.Out << run.Err;
+        const Lines out = testsupport::SplitLines(run.Out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), "Archive: " + zips[0].string());
+        EXPECT_EQ(ArchiveNames(zips[0]), (Lines{"IncidentInfo.txt", "DirInfo.txt", "SysInfo.txt", "Logs/a.log"}));
+        ExpectWorkingDirectoryClean();
+        EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+    }
+}
+
+// A directory of -C that cannot be entered ends the program before anything
+// else, naming the directory as given and the system's reason.
+TEST_F(ProgramOutcome, ADirectoryOfDashCThatCannotBeEnteredIsBadUsage) {
+    TempDir elsewhere;
+    WriteFile(elsewhere / "file", "not a directory");
+    struct Case {
+        std::string Directory;
+        std::string Reason;  // the system's text, where both builds give it alike
+    };
+    const Case cases[] = {
+        {InSite("gone"), "No such file or directory"},
+        {"gone", "No such file or directory"},
+        {(elsewhere / "file").string(), "Not a directory"},
+    };
+    std::vector<std::string> modes = {"--batch /e=E-1 --description x", "--check"};
+#ifndef _WIN32
+    modes.push_back("/e=E-1");  // the window, which without a display says it on standard error alone
+#endif
+    for (const Case& c : cases) {
+        for (const std::string& mode : modes) {
+            SCOPED_TRACE(c.Directory + " " + mode);
+            const ProgramRun run = RunIn(elsewhere.Path(), "-C \"" + c.Directory + "\" " + mode);
+            EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
+            EXPECT_EQ(run.Out, "");
+            const Lines err = testsupport::SplitLines(run.Err);
+            ASSERT_EQ(err.size(), 2u) << run.Err;
+            EXPECT_EQ(err[0], "casewright: cannot enter the directory of -C");
+#ifdef _WIN32
+            EXPECT_EQ(err[1].rfind("casewright: " + c.Directory + ": ", 0), 0u) << err[1];
+            EXPECT_GT(err[1].size(), ("casewright: " + c.Directory + ": ").size()) << err[1];
+#else
+            EXPECT_EQ(err[1], "casewright: " + c.Directory + ": " + c.Reason);
+#endif
+        }
+    }
+    EXPECT_TRUE(Zips().empty());
+    ExpectWorkingDirectoryClean();
+}
+
+// The words of two hyphens are the program's own: a misspelt one ends the
+// program with status 2 before any window or report, names the word and
+// points to --help. Single-letter flags that mean nothing are ignored.
+TEST_F(ProgramOutcome, AnUnknownWordOfTwoHyphensIsBadUsageInEveryMode) {
+    struct Case {
+        const char* Args;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"--bacth /e=E-1 --description x", "unknown option --bacth"},
+        {"--batch --bacth /e=E-1 --description x", "unknown option --bacth"},
+        {"--batch /e=E-1 --description x --splt", "unknown option --splt"},
+        {"--check --verbose", "unknown option --verbose"},
+        {"/e=E-1 --foo=bar", "unknown option --foo=bar"},
+        {"/e=E-1 --split", "--split goes with --batch"},
+        {"/e=E-1 --description x", "--description goes with --batch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args);
+        const ProgramRun run = RunIn(site_.Path(), c.Args);
+        EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "casewright: " + std::string(c.Error) + "\nTry 'casewright --help' for more information.\n");
+    }
+    // Flags of one letter keep their rule: what means nothing is ignored.
+    const ProgramRun run = RunIn(site_.Path(), "--batch /e=E-1 --description x -x /C /q=1");
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(Zips().size(), 1u);
+}
+
+// As GNU tools give them: the usage with every form and the exit statuses of
+// every mode on standard output, and the version line first, then the
+// copyright and the licence.
+TEST_F(ProgramOutcome, HelpAndVersionAsGnuToolsGiveThem) {
+    std::string help;
+    for (const char* word : {"--help", "-h", "/?", "/e=E-1 --help", "--batch -h"}) {
+        SCOPED_TRACE(word);
+        const ProgramRun run = RunIn(site_.Path(), word);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        if (help.empty()) help = run.Out;
+        EXPECT_EQ(run.Out, help);
+    }
+    EXPECT_EQ(help.rfind("Usage: casewright [-C DIR] [/d=DD.MM.YYYY] [/t=H:M:S] [/e=CODE]\n", 0), 0u) << help;
+    for (const char* part :
+         {"  or:  casewright [-C DIR] --batch [/d=DD.MM.YYYY] [/t=H:M:S] [/e=CODE]\n"
+          "           (--description TEXT | --description-file FILE) [--split]\n",
+          "  or:  casewright [-C DIR] --check [/d=DD.MM.YYYY] [/t=H:M:S]\n",
+          "  or:  casewright --help | -h | /? | --version\n", "  -C DIR, -C=DIR ", "  --split ",
+          "  --description TEXT, --description=TEXT\n", "  --description-file FILE, --description-file=FILE\n",
+          "  -h, /?, --help ", "  --version ", "\nExit status:\n  window:   0 ", "\n  --batch:  0 a complete report",
+          "; 3 a report was made", "; 1 no report was made", "; 2 bad usage or input",
+          "\n  --check:  0 no problem; 1 a problem", "\n  --help, --version: 0.\n",
+#ifdef _WIN32
+          "see README.txt beside\ncasewright.exe.\n"
+#else
+          "see man casewright.\n"
+#endif
+         }) {
+        EXPECT_NE(help.find(part), std::string::npos) << "\"" << part << "\" not in\n" << help;
+    }
+    for (const std::string& line : testsupport::SplitLines(help)) EXPECT_LE(line.size(), 79u) << line;
+
+    const ProgramRun version = RunIn(site_.Path(), "--version");
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Err, "");
+    const Lines lines = testsupport::SplitLines(version.Out);
+    ASSERT_GE(lines.size(), 3u) << version.Out;
+    EXPECT_EQ(lines[0], "casewright 0.87.01");
+    EXPECT_EQ(lines[1], "Copyright (C) 2026 The Casewright developers");
+    EXPECT_EQ(lines[2], "License MIT: <https://opensource.org/license/mit>");
+}
+
+// "One thread per processor" counts the processors the program may run on:
+// taskset on Linux, the affinity mask a child takes from its parent (as with
+// start /affinity) on Windows. The system information keeps the machine's
+// count.
+TEST_F(ProgramOutcome, OneThreadPerProcessorCountsTheProcessorsTheProgramMayUse) {
+#ifdef _WIN32
+    const HANDLE self = GetCurrentProcess();
+    DWORD_PTR mine = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(self, &mine, &system));
+    std::vector<DWORD_PTR> usable;
+    for (DWORD_PTR bit = 1; bit != 0; bit <<= 1)
+        if (mine & bit) usable.push_back(bit);
+    ASSERT_FALSE(usable.empty());
+    ASSERT_TRUE(SetProcessAffinityMask(self, usable.size() > 1 ? usable[0] | usable[1] : usable[0]));
+    const std::string launcher;
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const std::string machine = std::to_string(info.dwNumberOfProcessors);
+#else
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    std::vector<int> usable;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) usable.push_back(cpu);
+    ASSERT_FALSE(usable.empty());
+    const std::string launcher =
+        "taskset -c " + std::to_string(usable[0]) + (usable.size() > 1 ? "," + std::to_string(usable[1]) : "");
+    const std::string machine = std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
+#endif
+    // Two of them where there are two, else the one.
+    const std::string threads =
+        usable.size() > 1 ? "    2 threads compress the archive\n" : "    1 thread compresses the archive\n";
+    const ProgramRun check = RunIn(site_.Path(), "--check", launcher);
+    const ProgramRun run = RunIn(site_.Path(), "--batch /e=E-1 --description x", launcher);
+#ifdef _WIN32
+    SetProcessAffinityMask(self, mine);
+#endif
+    EXPECT_NE(check.Out.find("CompressionThreads=0\n" + threads), std::string::npos) << check.Out << check.Err;
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    ASSERT_EQ(Zips().size(), 1u);
+    const std::string sysInfo = ArchiveEntry(Zips()[0], "SysInfo.txt");
+    EXPECT_TRUE(Contains(sysInfo, "Number of CPUs: " + machine + "\r\n")) << sysInfo;
 }
 
 }  // namespace

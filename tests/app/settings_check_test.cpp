@@ -3,6 +3,7 @@
 // changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -10,6 +11,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -400,6 +402,46 @@ TEST_F(SettingsCheck, RegistryProblemsNameWhatIncidentInfoShows) {
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.front(),
               "registry value SerialNumber holds 3 bytes, not four: IncidentInfo.txt shows \"Serial Number: Unknown\"");
+}
+
+// Without a number of its own the check counts one thread per processor the
+// program may run on: narrowed to two (taskset, start /affinity), two.
+TEST_F(SettingsCheck, OneThreadPerProcessorTheProgramMayRunOn) {
+    Ini("CompressionThreads=0\r\n");
+#ifdef _WIN32
+    const HANDLE self = GetCurrentProcess();
+    DWORD_PTR mine = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(self, &mine, &system));
+    std::vector<DWORD_PTR> usable;
+    for (DWORD_PTR bit = 1; bit != 0; bit <<= 1)
+        if (mine & bit) usable.push_back(bit);
+    ASSERT_FALSE(usable.empty());
+    ASSERT_TRUE(SetProcessAffinityMask(self, usable.size() > 1 ? usable[0] | usable[1] : usable[0]));
+    Lines lines;
+    Check(&lines);
+    SetProcessAffinityMask(self, mine);
+#else
+    // The check runs on this thread, whose mask is its own.
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    std::vector<int> usable;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) usable.push_back(cpu);
+    ASSERT_FALSE(usable.empty());
+    cpu_set_t narrow;
+    CPU_ZERO(&narrow);
+    CPU_SET(usable[0], &narrow);
+    if (usable.size() > 1) CPU_SET(usable[1], &narrow);
+    ASSERT_EQ(sched_setaffinity(0, sizeof narrow, &narrow), 0);
+    Lines lines;
+    Check(&lines);
+    sched_setaffinity(0, sizeof mine, &mine);
+#endif
+    const auto at = std::find(lines.begin(), lines.end(), "CompressionThreads=0");
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(at[1], usable.size() > 1 ? "    2 threads compress the archive" : "    1 thread compresses the archive");
 }
 
 TEST_F(SettingsCheck, SettingsAreShownAsRead) {

@@ -513,7 +513,7 @@ TEST_F(ProgramTest, WordThatIsNoFlagIsShownInABoxAndEndsTheProgram) {
 }
 
 TEST_F(ProgramTest, FlagsThatMeanNothingAreIgnoredAndTheWindowOpens) {
-    for (const char* flag : {"--foo", "-x", "/x", "--split"}) {
+    for (const char* flag : {"-x", "/x", "/C", "/C=site"}) {
         SCOPED_TRACE(flag);
         Program program({flag, "/e=E-4711"}, Dir.Path(), OnServer());
         const Window frame = WaitForWindow(program.Id(), "Casewright");
@@ -531,7 +531,7 @@ TEST_F(ProgramTest, TheProgramsOwnWordsOpenNoWindow) {
         const char* Out;
     };
     for (const Case& c : {Case{"--help", "Usage:"}, Case{"-h", "Usage:"}, Case{"/?", "Usage:"},
-                          Case{"--version", "Casewright Version 0.87.01"}}) {
+                          Case{"--version", "casewright 0.87.01\n"}}) {
         SCOPED_TRACE(c.Word);
         std::string out;
         const int status = testsupport::Run("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
@@ -540,6 +540,62 @@ TEST_F(ProgramTest, TheProgramsOwnWordsOpenNoWindow) {
         EXPECT_EQ(status, 0) << out;
         EXPECT_NE(out.find(c.Out), std::string::npos) << out;
     }
+}
+
+// A word of two hyphens the program does not know, or one of the report
+// without a window, ends it with status 2 before any window, with a display
+// or Qt's offscreen one alike: it ends by itself, nobody closes anything.
+TEST_F(ProgramTest, UnknownWordsOfTwoHyphensEndTheProgramBeforeAnyWindow) {
+    struct Case {
+        const char* Word;
+        const char* Error;
+    };
+    const std::vector<std::vector<std::string>> displays = {OnServer(), {"QT_QPA_PLATFORM=offscreen"}};
+    for (const Case& c : {Case{"--bacth", "unknown option --bacth"}, Case{"--foo=1", "unknown option --foo=1"},
+                          Case{"--split", "--split goes with --batch"}}) {
+        for (const auto& env : displays) {
+            SCOPED_TRACE(std::string(c.Word) + " " + env[0]);
+            Program program({c.Word, "/e=E-1"}, Dir.Path(), env);
+            const std::optional<int> status = program.WaitForEnd(kEndTimeout);
+            EXPECT_TRUE(ExitedWith(status, 2)) << Describe(status) << "\n" << program.Err();
+            EXPECT_EQ(program.Err(),
+                      "casewright: " + std::string(c.Error) + "\nTry 'casewright --help' for more information.\n");
+        }
+    }
+}
+
+// The menu entry's command: -C names the site folder. Where it stands, the
+// window makes the site's report; where it is missing, a box names it and
+// where to read, instead of a report that fails later.
+TEST_F(ProgramTest, DashCGivesTheWindowItsSiteOrABoxNamingTheMissingFolder) {
+    testsupport::TempDir elsewhere;
+    WriteSlowSite(Dir.Path());
+    {
+        Program program({"-C", Dir.Str(), "/e=E-SITE"}, elsewhere.Path(), OnServer());
+        const Window frame = WaitForWindow(program.Id(), "Casewright");
+        ASSERT_NE(frame, 0u) << Describe(program.WaitForEnd(0ms)) << "\n" << program.Err();
+        StartReport(frame);
+        ASSERT_TRUE(WaitFor([&] { return !Files(Dir / "Reports", ".zip").empty(); }, kEndTimeout));
+        RequestClose(frame);
+        const std::optional<int> status = program.WaitForEnd(kEndTimeout);
+        EXPECT_TRUE(ExitedWith(status, 0)) << Describe(status) << "\n" << program.Err();
+        ExpectOneWholeArchive();
+    }
+    const std::string missing = (elsewhere / "site").string();
+    Program program({"-C", missing, "/e=E-1"}, elsewhere.Path(), OnServer());
+    const Window box = WaitForWindow(program.Id(), "Casewright");
+    ASSERT_NE(box, 0u) << Describe(program.WaitForEnd(0ms)) << "\n" << program.Err();
+    ASSERT_TRUE(Focus(box)) << "the program did not answer";
+    EXPECT_TRUE(program.Running()) << "the program did not wait for the operator to read the box";
+    // Qt may add lines of its own after.
+    EXPECT_EQ(program.Err().rfind("casewright: cannot enter the directory of -C\ncasewright: " + missing +
+                                      ": No such file or directory\n",
+                                  0),
+              0u)
+        << program.Err();
+    ASSERT_TRUE(Server->Xdotool("key Return"));
+    const std::optional<int> status = program.WaitForEnd(kEndTimeout);
+    EXPECT_TRUE(ExitedWith(status, 2)) << Describe(status) << "\n" << program.Err();
 }
 
 }  // namespace
