@@ -212,8 +212,32 @@ TEST_F(ProgramTest, WordThatIsNoFlagIsShownInABoxAndEndsTheProgram) {
     EXPECT_NE(program.Output().find("cannot open \"d=15.03.2004\""), std::string::npos) << program.Output();
 }
 
+// The menu entry's or shortcut's -C names a folder that is not there: a box
+// names it and where to read, instead of a report that fails later.
+TEST_F(ProgramTest, AMissingFolderOfDashCIsNamedInABox) {
+    const std::string missing = (Dir / "site").string();
+    Program program("-C \"" + missing + "\" /e=E-4711", Dir.Path());
+    ASSERT_TRUE(program.IsStarted());
+    const HWND box = WaitForWindow(program, "#32770");
+    ASSERT_NE(box, nullptr) << "no message box; the program ended with " << program.WaitForEnd(0) << ": "
+                            << program.Output();
+    EXPECT_EQ(Text(box), "Casewright");
+    std::pair<std::vector<std::string>, bool> seen;
+    EnumChildWindows(box, &CollectStatic, reinterpret_cast<LPARAM>(&seen));
+    ASSERT_EQ(seen.first.size(), 1u);
+    EXPECT_EQ(seen.first[0].rfind("The site folder \"" + missing + "\" cannot be entered: ", 0), 0u) << seen.first[0];
+    EXPECT_NE(seen.first[0].find("README.txt beside casewright.exe, \"Where it runs\"."), std::string::npos)
+        << seen.first[0];
+    EXPECT_TRUE(program.Running()) << "the program did not wait for the operator to read the box";
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(program.WaitForEnd(kEndTimeoutMs), 2u);
+    EXPECT_NE(program.Output().find("casewright: cannot enter the directory of -C"), std::string::npos)
+        << program.Output();
+    EXPECT_NE(program.Output().find("casewright: " + missing + ": "), std::string::npos) << program.Output();
+}
+
 TEST_F(ProgramTest, FlagsThatMeanNothingAreIgnoredAndTheWindowOpens) {
-    for (const char* flag : {"--foo", "-x", "/x", "--split"}) {
+    for (const char* flag : {"-x", "/x", "/C", "/C=site"}) {
         SCOPED_TRACE(flag);
         Program program(std::string(flag) + " /e=E-4711", Dir.Path());
         ASSERT_TRUE(program.IsStarted());
@@ -221,6 +245,20 @@ TEST_F(ProgramTest, FlagsThatMeanNothingAreIgnoredAndTheWindowOpens) {
         ASSERT_NE(frame, nullptr) << "ended with " << program.WaitForEnd(0) << ": " << program.Output();
         PostMessageA(frame, WM_CLOSE, 0, 0);
         EXPECT_EQ(program.WaitForEnd(kEndTimeoutMs), 0u) << program.Output();
+    }
+}
+
+// A word of two hyphens the program does not know, or one of the report
+// without a window, ends it with status 2 before any window: it ends by
+// itself, nobody closes anything.
+TEST_F(ProgramTest, UnknownWordsOfTwoHyphensEndTheProgramBeforeAnyWindow) {
+    for (const char* flag : {"--bacth", "--foo", "--split"}) {
+        SCOPED_TRACE(flag);
+        Program program(std::string(flag) + " /e=E-4711", Dir.Path());
+        ASSERT_TRUE(program.IsStarted());
+        EXPECT_EQ(program.WaitForEnd(kEndTimeoutMs), 2u) << program.Output();
+        EXPECT_NE(program.Output().find("Try 'casewright --help' for more information."), std::string::npos)
+            << program.Output();
     }
 }
 
