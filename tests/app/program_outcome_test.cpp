@@ -14,7 +14,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -513,29 +512,20 @@ TEST_F(ProgramOutcome, HelpAndVersionAsGnuToolsGiveThem) {
 // start /affinity) on Windows. The system information keeps the machine's
 // count.
 TEST_F(ProgramOutcome, OneThreadPerProcessorCountsTheProcessorsTheProgramMayUse) {
-#ifdef _WIN32
-    const HANDLE self = GetCurrentProcess();
-    DWORD_PTR mine = 0, system = 0;
-    ASSERT_TRUE(GetProcessAffinityMask(self, &mine, &system));
-    std::vector<DWORD_PTR> usable;
-    for (DWORD_PTR bit = 1; bit != 0; bit <<= 1)
-        if (mine & bit) usable.push_back(bit);
+    const std::vector<int> usable = UsableProcessors();
     ASSERT_FALSE(usable.empty());
-    ASSERT_TRUE(SetProcessAffinityMask(self, usable.size() > 1 ? usable[0] | usable[1] : usable[0]));
+    const std::vector<int> two(usable.begin(), usable.begin() + (usable.size() > 1 ? 2 : 1));
+#ifdef _WIN32
+    // The child takes its parent's mask.
+    ScopedAffinity narrowed(two);
+    ASSERT_TRUE(narrowed.Ok());
     const std::string launcher;
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     const std::string machine = std::to_string(info.dwNumberOfProcessors);
 #else
-    cpu_set_t mine;
-    CPU_ZERO(&mine);
-    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-    std::vector<int> usable;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &mine)) usable.push_back(cpu);
-    ASSERT_FALSE(usable.empty());
-    const std::string launcher =
-        "taskset -c " + std::to_string(usable[0]) + (usable.size() > 1 ? "," + std::to_string(usable[1]) : "");
+    std::string launcher = "taskset -c " + std::to_string(two[0]);
+    if (two.size() > 1) launcher += "," + std::to_string(two[1]);
     const std::string machine = std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
 #endif
     // Two of them where there are two, else the one.
@@ -543,9 +533,6 @@ TEST_F(ProgramOutcome, OneThreadPerProcessorCountsTheProcessorsTheProgramMayUse)
         usable.size() > 1 ? "    2 threads compress the archive\n" : "    1 thread compresses the archive\n";
     const ProgramRun check = RunIn(site_.Path(), "--check", launcher);
     const ProgramRun run = RunIn(site_.Path(), "--batch /e=E-1 --description x", launcher);
-#ifdef _WIN32
-    SetProcessAffinityMask(self, mine);
-#endif
     EXPECT_NE(check.Out.find("CompressionThreads=0\n" + threads), std::string::npos) << check.Out << check.Err;
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
     ASSERT_EQ(Zips().size(), 1u);

@@ -11,7 +11,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -408,36 +407,15 @@ TEST_F(SettingsCheck, RegistryProblemsNameWhatIncidentInfoShows) {
 // program may run on: narrowed to two (taskset, start /affinity), two.
 TEST_F(SettingsCheck, OneThreadPerProcessorTheProgramMayRunOn) {
     Ini("CompressionThreads=0\r\n");
-#ifdef _WIN32
-    const HANDLE self = GetCurrentProcess();
-    DWORD_PTR mine = 0, system = 0;
-    ASSERT_TRUE(GetProcessAffinityMask(self, &mine, &system));
-    std::vector<DWORD_PTR> usable;
-    for (DWORD_PTR bit = 1; bit != 0; bit <<= 1)
-        if (mine & bit) usable.push_back(bit);
+    const std::vector<int> usable = UsableProcessors();
     ASSERT_FALSE(usable.empty());
-    ASSERT_TRUE(SetProcessAffinityMask(self, usable.size() > 1 ? usable[0] | usable[1] : usable[0]));
     Lines lines;
-    Check(&lines);
-    SetProcessAffinityMask(self, mine);
-#else
-    // The check runs on this thread, whose mask is its own.
-    cpu_set_t mine;
-    CPU_ZERO(&mine);
-    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-    std::vector<int> usable;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &mine)) usable.push_back(cpu);
-    ASSERT_FALSE(usable.empty());
-    cpu_set_t narrow;
-    CPU_ZERO(&narrow);
-    CPU_SET(usable[0], &narrow);
-    if (usable.size() > 1) CPU_SET(usable[1], &narrow);
-    ASSERT_EQ(sched_setaffinity(0, sizeof narrow, &narrow), 0);
-    Lines lines;
-    Check(&lines);
-    sched_setaffinity(0, sizeof mine, &mine);
-#endif
+    {
+        // Linux: the check runs on this thread, whose mask is its own.
+        ScopedAffinity narrowed({usable.begin(), usable.begin() + (usable.size() > 1 ? 2 : 1)});
+        ASSERT_TRUE(narrowed.Ok());
+        Check(&lines);
+    }
     const auto at = std::find(lines.begin(), lines.end(), "CompressionThreads=0");
     ASSERT_NE(at, lines.end());
     ASSERT_NE(at + 1, lines.end());

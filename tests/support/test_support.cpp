@@ -23,6 +23,7 @@
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -126,6 +127,58 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines
         if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l.substr(prefix.size()));
     return out;
 }
+
+#ifdef _WIN32
+std::vector<int> UsableProcessors() {
+    DWORD_PTR mine = 0, system = 0;
+    std::vector<int> processors;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &mine, &system)) return processors;
+    for (int bit = 0; bit < static_cast<int>(8 * sizeof mine); ++bit)
+        if (mine & (DWORD_PTR{1} << bit)) processors.push_back(bit);
+    return processors;
+}
+
+ScopedAffinity::ScopedAffinity(const std::vector<int>& processors) {
+    DWORD_PTR mine = 0, system = 0, narrow = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &mine, &system)) return;
+    saved_ = mine;
+    for (int p : processors) narrow |= DWORD_PTR{1} << p;
+    ok_ = SetProcessAffinityMask(GetCurrentProcess(), narrow) != 0;
+}
+
+ScopedAffinity::~ScopedAffinity() {
+    if (ok_) SetProcessAffinityMask(GetCurrentProcess(), static_cast<DWORD_PTR>(saved_));
+}
+#else
+std::vector<int> UsableProcessors() {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    std::vector<int> processors;
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0) return processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) processors.push_back(cpu);
+    return processors;
+}
+
+namespace {
+
+bool SetThreadProcessors(const std::vector<int>& processors) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int p : processors) CPU_SET(p, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+}  // namespace
+
+ScopedAffinity::ScopedAffinity(const std::vector<int>& processors) : savedProcessors_(UsableProcessors()) {
+    ok_ = !savedProcessors_.empty() && SetThreadProcessors(processors);
+}
+
+ScopedAffinity::~ScopedAffinity() {
+    if (ok_) SetThreadProcessors(savedProcessors_);
+}
+#endif
 
 std::int64_t LocalCalendarTime(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};

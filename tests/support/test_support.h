@@ -77,6 +77,27 @@ public:
     ScopedClock& operator=(const ScopedClock&) = delete;
 };
 
+// The processors this program may run on (the process's affinity mask on
+// Windows, the calling thread's on Linux), by number, lowest first.
+std::vector<int> UsableProcessors();
+
+// Narrows the process (Windows) or the calling thread (Linux) to the given
+// processors for the object's lifetime, then puts the mask back. Ok() tells
+// whether the system took the narrower mask.
+class ScopedAffinity {
+public:
+    explicit ScopedAffinity(const std::vector<int>& processors);
+    ~ScopedAffinity();
+    ScopedAffinity(const ScopedAffinity&) = delete;
+    ScopedAffinity& operator=(const ScopedAffinity&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    std::uint64_t saved_ = 0;
+    std::vector<int> savedProcessors_;
+};
+
 // The calendar time of a local date and time, as the C library's mktime
 // gives it (daylight saving decided by the local rules).
 std::int64_t LocalCalendarTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
