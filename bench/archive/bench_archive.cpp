@@ -38,8 +38,11 @@
 #include "archive/build_archive.h"
 #include "archive/parallel_deflate.h"
 #include "archive/zip_writer.h"
+#include "bench/archive/bench_data.h"
 
 namespace fs = std::filesystem;
+using benchdata::NextRandom;
+using benchdata::WriteLog;
 
 namespace {
 
@@ -49,63 +52,6 @@ struct RunResult {
     double CpuSeconds = 0;  // user and system time of the child
     long PeakKiB = 0;
 };
-
-std::uint64_t NextRandom(std::uint64_t& state) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-}
-
-// One log file of about size bytes, written in blocks.
-void WriteLog(const fs::path& path, std::size_t size, std::uint64_t seed) {
-    static const char* const kLevels[] = {"INFO ", "INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"};
-    static const char* const kModules[] = {"AxisControl", "Spindle",     "Coolant", "PLC",
-                                           "HMI",         "ToolChanger", "Safety",  "Network"};
-    static const char* const kMessages[] = {
-        "position reached x=%lu.%03lu y=%lu.%03lu",
-        "temperature %lu.%lu C within limits",
-        "cycle %lu finished in %lu ms",
-        "tool %lu loaded, wear %lu%%",
-        "retrying connection to 10.0.%lu.%lu",
-        "door interlock state changed to %lu (code %lu)",
-        "feed override %lu%%, rapid override %lu%%",
-        "program block N%lu executed, queue %lu",
-    };
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        std::exit(2);
-    }
-    std::uint64_t state = seed * 2654435761u + 1;
-    std::uint64_t ms = 1710511509000ull + seed * 3600000ull;
-    std::string block;
-    std::size_t written = 0;
-    char line[256];
-    char message[160];
-    while (written < size) {
-        block.clear();
-        while (block.size() < std::min<std::size_t>(65536, size - written)) {
-            ms += NextRandom(state) % 900;
-            const std::uint64_t r = NextRandom(state);
-            const std::time_t t = static_cast<std::time_t>(ms / 1000);
-            std::tm tm{};
-            gmtime_r(&t, &tm);
-            std::snprintf(message, sizeof message, kMessages[r % 8], static_cast<unsigned long>((r >> 8) % 1000),
-                          static_cast<unsigned long>((r >> 18) % 1000), static_cast<unsigned long>((r >> 28) % 1000),
-                          static_cast<unsigned long>((r >> 38) % 1000));
-            const int n = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d.%03u [%s] %-11s %s\r\n",
-                                        tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                                        static_cast<unsigned>(ms % 1000), kLevels[(r >> 48) % 6],
-                                        kModules[(r >> 52) % 8], message);
-            block.append(line, static_cast<std::size_t>(n));
-        }
-        const std::size_t n = std::min(block.size(), size - written);
-        std::fwrite(block.data(), 1, n, f);
-        written += n;
-    }
-    std::fclose(f);
-}
 
 // Runs job in a child process and measures it.
 template <typename Job>
