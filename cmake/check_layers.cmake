@@ -50,6 +50,8 @@ set(_cw_os_places
   "^ui/qt/"
   "^ui/win32/"
 )
+set(_cw_os_places_text "platform/linux/, platform/win32/, sysinfo/*_linux.cpp, sysinfo/*_win32.cpp, \
+sysinfo/cpuid_*.cpp, ui/qt/, ui/win32/")
 
 # The headers in angle brackets that are no call of the operating system:
 # those of the C++ library (no ".h"), of the C library, and zlib.
@@ -302,9 +304,8 @@ if(_cw_faults)
 endif()
 if(_cw_os_faults)
   list(JOIN _cw_os_faults "\n  " _cw_list)
-  list(JOIN _cw_os_places " " _cw_places)
   string(APPEND _cw_text "\nCalls of the operating system or a toolkit outside the files that may make them"
-                         " (${_cw_places}):\n  ${_cw_list}")
+                         " (${_cw_os_places_text}):\n  ${_cw_list}")
 endif()
 if(_cw_cycle_faults)
   list(REMOVE_DUPLICATES _cw_cycle_faults)
