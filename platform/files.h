@@ -1,6 +1,6 @@
 // Files: paths and the current directory, reading a file, changing and
-// querying files, the output files of the archive, and small system files
-// read whole (platform/*/files_*.cpp).
+// querying files, the output files of the archive (platform/*/files_*.cpp),
+// and small system files read whole (platform/common/read_whole_file.cpp).
 #pragma once
 
 #include "platform/time.h"
