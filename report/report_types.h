@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "report/report_files.h"
 
 // The operator's input, held by the form and read by the stages while a job runs.
 struct IncidentData {
@@ -30,20 +30,6 @@ struct ReportSettings {
     // Threads that compress the archive: 1 to 64; 0, negative or missing: one per processor.
     std::int32_t CompressionThreads = 0;
 };
-
-// The report text files, written into the working directory by their stages,
-// packed first in this order by the archive stage and deleted by the job.
-namespace report {
-inline constexpr const char* kIncidentInfoFile = "IncidentInfo.txt";
-inline constexpr const char* kDirInfoFile = "DirInfo.txt";
-inline constexpr const char* kSysInfoFile = "SysInfo.txt";
-inline constexpr const char* kTextFiles[] = {kIncidentInfoFile, kDirInfoFile, kSysInfoFile};
-
-// kTextFiles as a list.
-inline std::vector<std::string> TextFileNames() {
-    return std::vector<std::string>(std::begin(kTextFiles), std::end(kTextFiles));
-}
-}  // namespace report
 
 enum class MessageIcon { None, Error, Exclamation };
 
