@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/lock.h"
 
 namespace archive {
 

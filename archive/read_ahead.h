@@ -15,7 +15,7 @@
 
 #include "archive/parallel_deflate.h"
 #include "archive/zip_records.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace archive {
 

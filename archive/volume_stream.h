@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "archive/zip_records.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/lock.h"
 
 namespace archive {
 

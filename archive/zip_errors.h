@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/operator_text.h"
 
 namespace archive {
 

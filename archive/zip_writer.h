@@ -16,7 +16,8 @@
 #include "archive/volume_stream.h"
 #include "archive/zip_errors.h"
 #include "archive/zip_records.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/lock.h"
 #include "report/report_files.h"
 
 namespace archive {

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "portable/time_format.h"
 
 namespace report {
 

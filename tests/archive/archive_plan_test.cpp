@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/time.h"
 #include "tests/support/test_support.h"
 
 namespace {
