@@ -29,7 +29,7 @@ struct IncidentData {
 #define CASEWRIGHT_REPORT_SETTINGS(X)                                                                            \
     X(List, InfoDirs, "InfoDir", "", "a directory that exists and can be read")                                  \
     X(List, AddDirs, "AddDir", "", "directory, pattern, minutes before, minutes after, start offset")            \
-    X(List, AddFiles, "AddFile", "", "a file that exists")                                                       \
+    X(List, AddFiles, "AddFile", "", "a file that exists (a directory is added as an empty entry)")              \
     X(Text, ReportsDir, "ReportsDir", "Reports", "a directory that exists and can be written")                   \
     X(Text, SystemIntegrationRegistryPath, "SystemIntegrationRegistryPath", "", "a key below HKEY_CURRENT_USER") \
     X(Number, AutoCloseAfterReportCompletion, "AutoCloseAfterReportCompletion", "0",                             \
