@@ -66,9 +66,6 @@ set(_cw_c_headers
 set(_cw_known_cycles
   "archive/parallel_deflate -> archive/zip_writer -> archive/parallel_deflate"
   "archive/source_file -> archive/zip_writer -> archive/source_file"
-  "incident/incident_info -> incident/machine_values -> incident/incident_info"
-  "ui/qt/desktop_front_end -> ui/qt/main_frame -> ui/qt/desktop_front_end"
-  "ui/win32/main_frame -> ui/win32/report_view -> ui/win32/main_frame"
 )
 
 # The folders whose libraries are named cw_<folder>.
