@@ -21,6 +21,7 @@ set(_cw_layers
   "incident:report"
   "dirinfo:report"
   "sysinfo:report"
+  "compare:report"
   "job:report archive incident dirinfo sysinfo"
   "ui:report archive incident dirinfo sysinfo job"
 )
