@@ -405,4 +405,74 @@ TEST(RunCompareTest, AnInputThatIsNoListingIsNamedWithStatus16) {
     EXPECT_NE(err2.str().find("missing.txt"), std::string::npos) << err2.str();
 }
 
+// Reports made by both builds of one site before and after a service visit
+// (data/make-reports), compared across the builds both ways.
+TEST(CrossBuild, ReportsOfTheTwoBuildsCompareFileByFile) {
+    const fs::path data = CASEWRIGHT_COMPARE_DATA;
+    auto run = [&](const std::string& newName, const std::string& oldName, CompareOptions options = {}) {
+        std::ostringstream out, err;
+        const int status = RunCompare((data / newName).string(), (data / oldName).string(), options, out, err);
+        EXPECT_EQ(err.str(), "") << newName << " " << oldName;
+        return std::make_pair(status, SplitLines(out.str()));
+    };
+    auto kinds = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (l.size() > 2 && l[1] == ' ' && std::string("CPARM").find(l[0]) != std::string::npos)
+                out.push_back(l.substr(0, l.find("  ")));
+        return out;
+    };
+    // NEW's paths, and OLD's for the removed file, as each build writes them.
+    auto visit = [](bool newWindows, bool oldWindows) {
+        const std::string n = newWindows ? "\\" : "/", o = oldWindows ? "\\" : "/";
+        return std::vector<std::string>{"C Machine/Bin" + n + "motion.dll", "P Machine/Config" + n + "machine.cfg",
+                                        "A Machine/Logs" + n + "service.log", "R Machine/Bin" + o + "readme.txt",
+                                        "M Machine/Bin" + n + "Tools" + n + "tool.exe"};
+    };
+    struct Case {
+        const char *New, *Old;
+        int Status;
+        std::vector<std::string> Kinds;
+    } cases[] = {
+        {"windows-after.zip", "windows-before.zip", 7, visit(true, true)},
+        {"linux-after.zip", "linux-before.zip", 7, visit(false, false)},
+        // Across the builds the system differs as well; the name in code
+        // page 1252 and the one in UTF-8 are one file.
+        {"windows-after.zip", "linux-before.zip", 15, visit(true, false)},
+        {"linux-after.zip", "windows-before.zip", 15, visit(false, true)},
+        {"linux-after.zip", "windows-after.zip", 8, {}},
+        {"windows-before.zip", "linux-before.zip", 8, {}},
+    };
+    for (const Case& c : cases) {
+        const auto [status, lines] = run(c.New, c.Old);
+        EXPECT_EQ(status, c.Status) << c.New << " " << c.Old;
+        EXPECT_EQ(kinds(lines), c.Kinds) << c.New << " " << c.Old;
+        const bool counter = std::string(c.New).find("after") != std::string::npos &&
+                             std::string(c.Old).find("before") != std::string::npos;
+        EXPECT_EQ(std::find(lines.begin(), lines.end(),
+                            "V Print Counter:  1000 -> 1250  (+250, a counter: not counted)") != lines.end(),
+                  counter)
+            << c.New << " " << c.Old;
+    }
+
+    // Read in another code page, the Windows build's name is another one.
+    CompareOptions cyrillic;
+    cyrillic.CodePage = 1251;
+    const auto [status, lines] = run("windows-before.zip", "linux-before.zip", cyrillic);
+    EXPECT_EQ(status, 2 | 4 | 8);
+    EXPECT_EQ(kinds(lines), (std::vector<std::string>{"A Machine/Config\\\xD0\xA6lstand.ini",
+                                                      "R Machine/Config/\xC3\x96lstand.ini"}));
+
+    // Against the known-good listing of the other build.
+    TempDir dir;
+    ZipReader zip;
+    std::string error, listing;
+    ASSERT_TRUE(zip.Open((data / "windows-before.zip").string(), error)) << error;
+    ASSERT_TRUE(zip.Read("DirInfo.txt", listing, error)) << error;
+    WriteFile(dir / "DirInfo.txt", listing);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCompare((data / "linux-after.zip").string(), (dir / "DirInfo.txt").string(), {}, out, err), 7);
+    EXPECT_EQ(kinds(SplitLines(out.str())), visit(false, true));
+}
+
 }  // namespace
