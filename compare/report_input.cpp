@@ -19,6 +19,9 @@ bool ReadAll(const std::string& path, std::string& content, std::string& error) 
         return false;
     }
     content.clear();
+    platform::FileStatus status;
+    if (platform::GetFileStatus(path, status) && status.Size < (std::uint64_t(1) << 32))
+        content.reserve(static_cast<std::size_t>(status.Size));
     char buffer[1 << 16];
     for (;;) {
         const long long n = file.Read(buffer, sizeof buffer);

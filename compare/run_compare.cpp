@@ -241,7 +241,7 @@ int RunCompare(const std::string& newPath, const std::string& oldPath, const Com
         info[k]->IsReport = in.IsReport;
         info[k]->Volumes = in.Volumes;
         if (!in.HasDirInfo) continue;
-        listings[k].Text = in.DirInfo;
+        listings[k].Text = std::move(inputs[k].DirInfo);
         ParseListing(listings[k]);
         const Listing& l = listings[k];
         // Not a listing at all: something else given in its place.

@@ -391,6 +391,21 @@ TEST(RunCompareTest, TheOutputNamesEveryKindAndTheStatusHasItsBits) {
     EXPECT_EQ(err.str(), "");
 }
 
+TEST(RunCompareTest, ALineThatCannotBeReadIsNamedAndTheComparisonGoesOn) {
+    TempDir dir;
+    const std::string a = Line("Bin/a.exe", "1A2B3C4D", "01/01/26 07:00", "10");
+    WriteFile(dir / "old.txt", a + "Bin/b.exe  garbled\r\n");
+    WriteFile(dir / "new.txt", a + Line("Bin/c.exe", "00000001", "01/01/26 07:00", "1"));
+    std::ostringstream out, err;
+    CompareOptions json;
+    json.Json = true;
+    EXPECT_EQ(RunCompare((dir / "new.txt").string(), (dir / "old.txt").string(), json, out, err), 2);
+    EXPECT_NE(err.str().find("casewright: OLD " + (dir / "old.txt").string() + ": DirInfo.txt line 2: "),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(out.str().find("\"problems\": [\"OLD "), std::string::npos) << out.str();
+}
+
 TEST(RunCompareTest, AnInputThatIsNoListingIsNamedWithStatus16) {
     TempDir dir;
     WriteFile(dir / "listing.txt", Line("Bin/a.exe", "1A2B3C4D", "01/01/26 07:00", "10"));
