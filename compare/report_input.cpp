@@ -45,6 +45,11 @@ bool ReadReportInput(const std::string& path, ReportInput& input, std::string& e
     if (!zip) {
         if (!ReadAll(path, content, error)) return false;
         zip = content.compare(0, 4, "PK\x03\x04") == 0 || content.compare(0, 4, "PK\x05\x06") == 0;
+        // The first volume of a split set starts with the spanning signature.
+        if (content.compare(0, 4, "PK\x07\x08") == 0) {
+            error = "a volume of a split report: give the report's .zip, with its volumes beside it";
+            return false;
+        }
     }
     if (!zip) {
         input.HasDirInfo = true;

@@ -275,6 +275,12 @@ TEST_F(CompareProgram, ASplitSetIsReadWithItsVolumes) {
     EXPECT_TRUE(Contains(run.Out, "NEW: split.zip (report of the ")) << run.Out;
     EXPECT_TRUE(Contains(run.Out, " volumes, 7 files)")) << run.Out;
 
+    const ProgramRun volume = Compare("split.000 plain.zip");
+    EXPECT_EQ(volume.Status, 16) << volume.Out << volume.Err;
+    EXPECT_TRUE(
+        Contains(volume.Err, "NEW split.000: cannot be read as a report or listing: a volume of a split report"))
+        << volume.Err;
+
     fs::remove(reports_ / "split.000");
     const ProgramRun missing = Compare("split.zip plain.zip");
     EXPECT_EQ(missing.Status, 16) << missing.Out << missing.Err;
