@@ -58,8 +58,7 @@ std::vector<NamedValue> ParseSysInfo(std::string_view text) {
             const std::size_t free = total == std::string_view::npos ? total : line.find(" Free: ", total);
             if (free != std::string_view::npos) {
                 const std::string drive = "Name: " + std::string(line.substr(6, type - 6));
-                values.push_back({section, drive + " Type:", std::string(line.substr(type + 7, total - type - 7))});
-                values.push_back({section, drive + " Total:", std::string(line.substr(total + 8, free - total - 8))});
+                values.push_back({section, drive, std::string(line.substr(type + 1, free - type - 1))});
                 values.push_back({section, drive + " Free:", std::string(line.substr(free + 7))});
                 continue;
             }

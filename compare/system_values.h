@@ -15,8 +15,8 @@ struct NamedValue {
 };
 
 // Every value of SysInfo.txt in file order. A feature line gives two values;
-// a drive line gives "Type:" and "Total:" (and "Free:") of the drive as
-// values labelled "Name: <root> Type:" and so on.
+// a drive line gives two: "Name: <root>" with "Type: ... Total: ..." and
+// "Name: <root> Free:" with its free space.
 std::vector<NamedValue> ParseSysInfo(std::string_view text);
 
 // The nine machine values of IncidentInfo.txt ("Serial Number:" to

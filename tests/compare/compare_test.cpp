@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "archive/zip_writer.h"
 #include "compare/code_page.h"
 #include "compare/comparison.h"
 #include "compare/listing.h"
@@ -241,7 +242,7 @@ TEST(SystemValues, ThoseThatChangeOnTheirOwnAreLeftOut) {
         {"a drive's size and a feature",
          sys("2400 MHz", "1 GB", "200 GB", "5 GB", "0"),
          sys("2400 MHz", "1 GB", "100 GB", "5 GB", "1"),
-         {"PROCESSOR FEATURES/FPU:", "HARD DRIVE INFORMATION/Name: C:\\ Total:"}},
+         {"PROCESSOR FEATURES/FPU:", "HARD DRIVE INFORMATION/Name: C:\\"}},
     };
     for (const Case& c : cases) {
         Comparison r;
@@ -330,6 +331,59 @@ TEST(ZipReaderTest, ReadsStoredAndDeflatedEntries) {
         EXPECT_TRUE(in.IsReport);
         EXPECT_TRUE(in.HasDirInfo && in.HasIncidentInfo && !in.HasSysInfo);
         EXPECT_EQ(in.DirInfo, listing);
+    }
+}
+
+// Archives of the program's own writer: split into volumes that entries run
+// across, and with ZIP64 sizes and offsets.
+TEST(ZipReaderTest, ReadsSplitSetsAndZip64AsTheWriterWritesThem) {
+    TempDir dir;
+    ScopedCwd cwd(dir.Path());
+    std::string listing;
+    std::uint32_t x = 7;
+    for (int i = 0; i < 400; ++i) {
+        x = x * 1103515245 + 12345;
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(x));
+        listing += Line("Machine/Bin/file" + std::to_string(x % 100000) + ".dll", crc, "01/01/26 07:00",
+                        std::to_string(x % 99999));
+    }
+    WriteFile(dir / "DirInfo.txt", listing);
+    WriteFile(dir / "SysInfo.txt", "---\r\n");
+    struct Case {
+        const char* Name;
+        bool Spanned;
+        std::uint64_t VolumeSize;
+        bool Zip64;
+        std::uint32_t Volumes;  // at least
+    } cases[] = {
+        {"split", true, 1500, false, 3},
+        {"split with ZIP64", true, 1500, true, 3},
+        {"plain with ZIP64", false, 0, true, 1},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        {
+            archive::ZipWriter writer;
+            if (c.Zip64) writer.SetZip64LimitsForTesting(1000, 1000);
+            writer.Open((dir / "out" / "r.zip").string(), c.Spanned, c.VolumeSize);
+            ASSERT_TRUE(writer.AddFile("DirInfo.txt", 9, 0)) << c.Name;
+            ASSERT_TRUE(writer.AddFile("SysInfo.txt", 9, 0)) << c.Name;
+            writer.Close();
+        }
+        ReportInput in;
+        std::string error;
+        ASSERT_TRUE(ReadReportInput((dir / "out" / "r.zip").string(), in, error)) << c.Name << ": " << error;
+        EXPECT_GE(in.Volumes, c.Volumes) << c.Name;
+        EXPECT_EQ(in.DirInfo, listing) << c.Name;
+        EXPECT_EQ(in.SysInfo, "---\r\n") << c.Name;
+        if (c.Spanned) {
+            fs::remove(dir / "out" / "r.001");
+            EXPECT_FALSE(ReadReportInput((dir / "out" / "r.zip").string(), in, error)) << c.Name;
+            EXPECT_NE(error.find("the volume r.001 of this split archive (volume 2 of "), std::string::npos)
+                << c.Name << ": " << error;
+        }
     }
 }
 
