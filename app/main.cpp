@@ -7,12 +7,9 @@
 #include "app/command_line.h"
 #include "app/settings_check.h"
 #include "compare/run_compare.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/operator_text.h"
 #include "ui/desktop.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 #ifdef _WIN32
@@ -54,10 +51,6 @@ int main(int argc, char** argv) {
                       << ": " << reason << std::endl;
             return compare::kExitUsage;
         }
-#ifdef _WIN32
-        // The output is UTF-8; a console is told so, a file or pipe gets the bytes.
-        if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR) SetConsoleOutputCP(CP_UTF8);
-#endif
         compare::CompareOptions compareOptions;
         compareOptions.Json = options.Json;
         if (options.CodePage != 0) compareOptions.CodePage = options.CodePage;

@@ -1,8 +1,9 @@
 #include "compare/report_input.h"
 
 #include "compare/zip_reader.h"
-#include "platform/platform.h"
-#include "platform/text.h"
+#include "platform/files.h"
+#include "platform/operator_text.h"
+#include "portable/text.h"
 
 namespace compare {
 

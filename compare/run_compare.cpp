@@ -5,7 +5,8 @@
 #include <sstream>
 
 #include "compare/report_input.h"
-#include "platform/platform.h"
+#include "platform/code_page.h"
+#include "platform/operator_text.h"
 
 namespace compare {
 

@@ -1,6 +1,6 @@
 #include "compare/system_values.h"
 
-#include "platform/text.h"
+#include "portable/text.h"
 
 namespace compare {
 

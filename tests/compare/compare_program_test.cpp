@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "compare/zip_reader.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tests/support/test_support.h"
 
 #ifdef _WIN32
