@@ -209,9 +209,10 @@ void CompareMachineValues(const std::vector<NamedValue>& newValues, const std::v
             ++result.CountersMoved;
         else
             ++result.MachineCounted;
-        if (v.Label == "Serial Number:") {
-            result.SerialNew = d.New ? *d.New : std::string("(none)");
-            result.SerialOld = d.Old ? *d.Old : std::string("(none)");
+        // Two serial numbers are two machines; one that could not be read is none.
+        if (v.Label == "Serial Number:" && d.New && d.Old && *d.New != "Unknown" && *d.Old != "Unknown") {
+            result.SerialNew = *d.New;
+            result.SerialOld = *d.Old;
         }
         result.Machine.push_back(std::move(d));
     });

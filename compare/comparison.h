@@ -45,7 +45,8 @@ struct Comparison {
     std::vector<ValueDifference> Machine;  // the counters included
     std::size_t MachineCounted = 0;        // those that count
     std::size_t CountersMoved = 0;
-    std::optional<std::string> SerialNew, SerialOld;  // set when they differ
+    // Set when both reports give a serial number and the two differ.
+    std::optional<std::string> SerialNew, SerialOld;
     bool SystemCompared = false, MachineCompared = false, FilesCompared = false;
 
     // 0, or the bit mask: 1 changed or possibly changed files, 2 added or

@@ -212,6 +212,16 @@ TEST_F(CompareProgram, ChangesBetweenTwoReportsAreListedByKindWithTheirBits) {
     EXPECT_EQ(optioned.Status, 8) << optioned.Out << optioned.Err;
     EXPECT_TRUE(Has(SplitLines(optioned.Out), "V Option Word 1:  5 -> 7")) << optioned.Out;
 
+    // Another machine: said first, before the sections.
+    SetMachineValues(654321, 1300, 7);
+    Report("other-machine");
+    const ProgramRun other = Compare("other-machine.zip optioned.zip");
+    EXPECT_EQ(other.Status, 8) << other.Out << other.Err;
+    const Lines otherLines = SplitLines(other.Out);
+    ASSERT_GE(otherLines.size(), 2u);
+    EXPECT_EQ(otherLines[1], "Warning: the reports come from two machines: Serial Number 123456 in OLD, 654321 in NEW");
+    EXPECT_TRUE(Has(otherLines, "V Serial Number:  123456 -> 654321")) << other.Out;
+
     // The other way round: what was added is removed.
     EXPECT_EQ(Compare("before.zip optioned.zip").Status, 1 | 2 | 4 | 8);
 }

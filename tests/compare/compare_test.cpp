@@ -283,6 +283,13 @@ TEST(MachineValues, CountersShowTheirDifferenceButDoNotCount) {
     ASSERT_TRUE(machines.SerialNew);
     EXPECT_EQ(*machines.SerialNew, "456");
     EXPECT_EQ(*machines.SerialOld, "123");
+
+    // A serial number the report could not read says nothing of the machine.
+    Comparison unread;
+    CompareMachineValues(ParseMachineValues(info("Unknown", "1000", "5")), ParseMachineValues(info("123", "1000", "5")),
+                         unread);
+    EXPECT_EQ(unread.ExitBits(), 8);
+    EXPECT_FALSE(unread.SerialNew);
 }
 
 // A ZIP archive of stored or deflated entries, written here byte by byte.
