@@ -33,9 +33,10 @@ set(_cw_layers
   "incident:report"
   "dirinfo:report"
   "sysinfo:report"
+  "compare:report"
   "job:report archive incident dirinfo sysinfo"
   "ui:report archive incident dirinfo sysinfo job"
-  "app:report archive incident dirinfo sysinfo job ui"
+  "app:report archive incident dirinfo sysinfo compare job ui"
 )
 
 # The files that may call the operating system or a toolkit (regular
