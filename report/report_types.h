@@ -1,7 +1,7 @@
-// Data the report stages share: the operator's input, the site settings, the
-// names of the report text files and the way the stages talk to whatever
-// front end runs them. Below the job and its stages: it includes nothing but
-// the platform layer.
+// Data the report stages share: the operator's input, the site settings and
+// the way the stages talk to whatever front end runs them (the names of the
+// report's files are in report/report_files.h). Below the job and its
+// stages: it includes nothing but the platform layer and report_files.h.
 #pragma once
 
 #include <cstdint>
