@@ -33,7 +33,7 @@ namespace archive {
 // level whose output on the benchmark's logs and binaries is no larger than
 // one zlib level-9 stream per file, at blocks large enough that the matches
 // lost across the cuts cost less than the level gains.
-constexpr int kEngineLevel = 6;
+constexpr int kEngineLevel = 7;
 constexpr std::size_t kEngineBlockSize = 1024 * 1024;
 
 // A piece the engine made does not inflate as it should, or libdeflate
