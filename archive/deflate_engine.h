@@ -29,10 +29,14 @@ struct libdeflate_compressor;
 
 namespace archive {
 
-// The engine's level and block size, chosen with bench/archive: the fastest
-// level whose output on the benchmark's logs and binaries is no larger than
-// one zlib level-9 stream per file, at blocks large enough that the matches
-// lost across the cuts cost less than the level gains.
+// The engine's level and block size, chosen with bench_deflate_engine: the
+// fastest level whose output on the benchmark's logs and binaries is no
+// larger than one zlib level-9 stream per file. Level 6 is not (logs 0.1 to
+// 1.3 % larger, for blocks of 4 MiB down to 256 KiB); level 7 is at every
+// block size (logs 1.9 %, binaries 0.8 % smaller at 1 MiB), about twice as
+// fast as zlib's level 9 on logs and six times on binaries. Blocks of 1 MiB
+// keep most of what larger ones gain (2 MiB: 0.2 % more) while 20 of them in
+// flight, input and output, stay near 40 MiB.
 constexpr int kEngineLevel = 7;
 constexpr std::size_t kEngineBlockSize = 1024 * 1024;
 
