@@ -33,12 +33,12 @@ namespace archive {
 // fastest level whose output on the benchmark's logs and binaries is no
 // larger than one zlib level-9 stream per file. Level 6 is not (logs 0.1 to
 // 1.3 % larger, for blocks of 4 MiB down to 256 KiB); level 7 is at every
-// block size (logs 1.9 %, binaries 0.8 % smaller at 1 MiB), about twice as
-// fast as zlib's level 9 on logs and six times on binaries. Blocks of 1 MiB
-// keep most of what larger ones gain (2 MiB: 0.2 % more) while 20 of them in
-// flight, input and output, stay near 40 MiB.
+// block size (at 512 KiB logs 1.5 %, binaries 0.7 % smaller), about twice as
+// fast as zlib's level 9 on logs and six times on binaries. Blocks of 512 KiB
+// keep most of what larger ones gain (1 MiB: 0.35 % more on logs) while
+// enough of them for every thread fit the read-ahead's bound.
 constexpr int kEngineLevel = 7;
-constexpr std::size_t kEngineBlockSize = 1024 * 1024;
+constexpr std::size_t kEngineBlockSize = 512 * 1024;
 
 // A piece the engine made does not inflate as it should, or libdeflate
 // refused a level.
