@@ -32,9 +32,10 @@ constexpr std::size_t kDeflateDictionarySize = 0;
 constexpr unsigned kMaxCompressionThreads = 64;
 // The blocks in flight at most, whatever the thread count: each holds up to a
 // block of input and its output (at most a block and a few bytes), so that
-// the read-ahead stays near 40 MiB and the whole stage below 64 MiB. With
-// more threads asked for than this leaves work for, the pool starts fewer.
-constexpr std::size_t kMaxBlocksInFlight = 20;
+// the read-ahead stays at 32 MiB and, with an engine per thread (well below
+// 1 MiB each), the whole stage below 64 MiB. The pool starts no more threads
+// than this leaves work for.
+constexpr std::size_t kMaxBlocksInFlight = 32;
 
 // The number of compressing threads for a configured value: a positive value
 // up to kMaxCompressionThreads, anything else one per processor the program

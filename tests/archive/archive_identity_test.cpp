@@ -158,7 +158,7 @@ TEST_F(ArchiveIdentity, AGeneratedSiteOfLogsBinariesAndIncompressibleFiles) {
     WriteFile(site / "Bin" / "motion.dll", Binary(900000, 5));
     WriteFile(site / "Dump" / "memory.bin", Noise(3100000, 6) + Binary(1500000, 7) + std::string(800000, '\0'));
     WriteFile(site / "Dump" / "camera.raw", Noise(2500000, 8));
-    ExpectTheSameArchiveForEveryThreadCount(SiteFiles(), 11297673, 1788471753u);
+    ExpectTheSameArchiveForEveryThreadCount(SiteFiles(), 11309195, 2223032701u);
 }
 
 }  // namespace

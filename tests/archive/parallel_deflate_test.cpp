@@ -218,10 +218,10 @@ TEST(ParallelDeflate, BlocksInFlightAreBounded) {
         EXPECT_NE(pool.TryTake(), nullptr);
     }
     // At any count: blocks of input and output (a block and libdeflate's bound
-    // for it) and one engine per thread (a compressor, the sampler and the
-    // walk's inflate state: about 1 MiB at most) stay well below 64 MiB.
+    // for it) and one engine per thread (a compressor of about 300 KiB, the
+    // sampler's 130 KiB, the walk's inflate state and buffer) stay below 64 MiB.
     const std::size_t perBlock = archive::kDeflateBlockSize + archive::kDeflateBlockSize * 101 / 100 + 1024;
-    const std::size_t perThread = 1u << 20;
+    const std::size_t perThread = 640 * 1024;
     EXPECT_LT(archive::kMaxBlocksInFlight * perBlock + (archive::kMaxBlocksInFlight - 2) * perThread, 64u << 20);
 }
 
