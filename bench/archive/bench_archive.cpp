@@ -18,6 +18,10 @@
 //
 // Usage: bench_archive [work-folder] [log-megabytes] [large-log-megabytes] [binary-megabytes]
 //   0 as large-log-megabytes leaves that part out.
+//        bench_archive --make-data DIR [log-megabytes] [binary-megabytes]
+//   writes the logs to DIR/logs and the tar of libraries to DIR/bin;
+//        bench_archive --stage DIR PATTERN THREADS
+//   runs the archive stage once on DIR's files (into DIR/../reports).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -276,24 +280,10 @@ SetFigures Compare(const fs::path& work, const FileSet& set, const std::vector<i
     return figures;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 220;
-    const std::size_t largeMegabytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 2000;
-    const std::size_t binaryMegabytes = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 100;
-    const fs::path work = fs::absolute(base / ("casewright-bench-archive-" + std::to_string(getpid())));
-    const fs::path logs = work / "logs";
-    fs::create_directories(logs);
-    fs::create_directories(work / "bin");
-    fs::create_directories(work / "reports");
-    const unsigned all = archive::CompressionThreadsFor(0);
-
-    // Many small logs, some of a few megabytes and a few large ones, as on a
-    // machine: about a sixth of the bytes in small files.
+// Many small logs, some of a few megabytes and a few large ones, as on a
+// machine: about a sixth of the bytes in small files.
+FileSet MakeLogs(const fs::path& logs, std::size_t megabytes) {
     FileSet logSet{"logs", logs, "*.log", {}, 0};
-    std::vector<std::string> files;
     std::size_t total = 0;
     const std::size_t target = megabytes * 1000 * 1000;
     std::uint64_t rng = 88172645463325252ull;
@@ -310,13 +300,50 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "m%05d.log", i);
         const fs::path p = logs / name;
         WriteLog(p, size, static_cast<std::uint64_t>(i) + 1);
-        files.push_back(p.string());
         logSet.Names.push_back(name);
         total += fs::file_size(p);
     }
     logSet.Megabytes = static_cast<double>(total) / 1e6;
+    return logSet;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The parts on their own, for timing the stage as a whole process beside
+    // another command: the data, then one run of the stage.
+    if (argc >= 3 && std::string(argv[1]) == "--make-data") {
+        const fs::path dir = fs::absolute(argv[2]);
+        fs::create_directories(dir / "logs");
+        fs::create_directories(dir / "bin");
+        MakeLogs(dir / "logs", argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 220);
+        return benchdata::WriteBinaries(dir / "bin" / "libs.tar",
+                                        (argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 100) * 1000 * 1000)
+                   ? 0
+                   : 2;
+    }
+    if (argc == 5 && std::string(argv[1]) == "--stage") {
+        // --stage DIR PATTERN THREADS: the archive of DIR's files in DIR/../reports.
+        const fs::path dir = fs::absolute(argv[2]);
+        fs::create_directories(dir.parent_path() / "reports");
+        return RunArchiveStage(dir.parent_path(), dir, argv[3], "stage.zip", std::atoi(argv[4]), false) ? 0 : 1;
+    }
+    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 220;
+    const std::size_t largeMegabytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 2000;
+    const std::size_t binaryMegabytes = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 100;
+    const fs::path work = fs::absolute(base / ("casewright-bench-archive-" + std::to_string(getpid())));
+    const fs::path logs = work / "logs";
+    fs::create_directories(logs);
+    fs::create_directories(work / "bin");
+    fs::create_directories(work / "reports");
+    const unsigned all = archive::CompressionThreadsFor(0);
+
+    FileSet logSet = MakeLogs(logs, megabytes);
     const double mb = logSet.Megabytes;
     const std::vector<std::string>& names = logSet.Names;
+    std::vector<std::string> files;
+    for (const auto& n : names) files.push_back((logs / n).string());
 
     FileSet binSet{"binaries", work / "bin", "*", {"libs.tar"}, 0};
     if (!benchdata::WriteBinaries(work / "bin" / "libs.tar", binaryMegabytes * 1000 * 1000)) {
