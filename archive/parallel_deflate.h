@@ -32,10 +32,11 @@ constexpr std::size_t kDeflateDictionarySize = 0;
 constexpr unsigned kMaxCompressionThreads = 64;
 // The blocks in flight at most, whatever the thread count: each holds up to a
 // block of input and its output (at most a block and a few bytes), so that
-// the read-ahead stays at 32 MiB and, with an engine per thread (well below
-// 1 MiB each), the whole stage below 64 MiB. The pool starts no more threads
-// than this leaves work for.
-constexpr std::size_t kMaxBlocksInFlight = 32;
+// the read-ahead stays at 24 MiB and, with an engine per thread (well below
+// 1 MiB each), the whole stage below 64 MiB even beside the plan of a site of
+// many thousand files (the benchmark's logs: 62 MiB with 32 blocks, 15
+// threads). The pool starts no more threads than this leaves work for.
+constexpr std::size_t kMaxBlocksInFlight = 24;
 
 // The number of compressing threads for a configured value: a positive value
 // up to kMaxCompressionThreads, anything else one per processor the program
