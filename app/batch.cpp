@@ -12,17 +12,10 @@
 #include "archive/build_archive.h"
 #include "casewright_version.h"
 #include "job/casewright_doc.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/operator_text.h"
+#include "platform/standard_streams.h"
 #include "ui/report_form.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -75,26 +68,6 @@ std::string ToFormLineEnds(const std::string& text) {
     }
     while (out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0) out.resize(out.size() - 2);
     return out;
-}
-
-// The caller may stop reading standard output (| head -1, a logger that
-// ended) or start the program with it closed. Neither may end the job: a
-// write to a closed pipe fails quietly instead of raising SIGPIPE, and a
-// standard stream that is not open is opened on /dev/null, so that its
-// number is not handed to the next file opened (the lock file, a text file
-// of the report), which would then receive the status lines.
-void KeepStandardStreamsHarmless() {
-#ifndef _WIN32
-    std::signal(SIGPIPE, SIG_IGN);
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0 && null != fd) {
-            dup2(null, fd);
-            close(null);
-        }
-    }
-#endif
 }
 
 // path as an absolute path written with the platform's separator.
@@ -180,11 +153,7 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
 
 bool EnterDirectories(const BatchOptions& options, std::string& failed, std::string& reason) {
     for (const std::string& directory : options.Directories) {
-#ifdef _WIN32
-        const bool entered = SetCurrentDirectoryA(directory.c_str()) != 0;
-#else
-        const bool entered = chdir(directory.c_str()) == 0;
-#endif
+        const bool entered = platform::EnterDirectory(directory);
         if (!entered) {
             reason = platform::SystemErrorText();
             failed = directory;
@@ -195,7 +164,7 @@ bool EnterDirectories(const BatchOptions& options, std::string& failed, std::str
 }
 
 int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostream& out, std::ostream& err) {
-    KeepStandardStreamsHarmless();
+    platform::KeepStandardStreamsHarmless();
     if (!app.DocumentArguments.empty()) {
         err << "casewright: unexpected argument " << platform::ShownName(app.DocumentArguments.front())
             << " (flags are written /d=DD.MM.YYYY /t=H:M:S /e=CODE)" << std::endl;

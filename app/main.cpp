@@ -6,7 +6,8 @@
 #include "app/casewright_app.h"
 #include "app/command_line.h"
 #include "app/settings_check.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/operator_text.h"
 #include "ui/desktop.h"
 
 namespace {

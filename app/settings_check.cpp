@@ -10,7 +10,14 @@
 #include "archive/parallel_deflate.h"
 #include "incident/incident_info.h"
 #include "job/casewright_doc.h"
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "platform/space.h"
+#include "platform/operator_text.h"
+#include "portable/registry_types.h"
+#include "portable/time_format.h"
 #include "sysinfo/byte_count.h"
 
 namespace {

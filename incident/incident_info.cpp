@@ -5,7 +5,11 @@
 #include <ctime>
 
 #include "incident/machine_values.h"
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/report_text_file.h"
+#include "platform/registry.h"
+#include "portable/registry_types.h"
+#include "portable/time_format.h"
 
 namespace incident {
 

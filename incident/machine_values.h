@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "incident/incident_info.h"
-#include "platform/platform.h"
+#include "portable/registry_types.h"
 
 namespace incident::detail {
 

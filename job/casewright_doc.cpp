@@ -9,7 +9,14 @@
 #include "dirinfo/dir_info.h"
 #include "incident/incident_info.h"
 #include "job/ini_file.h"
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "platform/operator_text.h"
+#include "platform/report_text_file.h"
+#include "platform/profile.h"
+#include "portable/time_format.h"
 #include "sysinfo/sys_info_file.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "archive/build_archive.h"
 #include "job/auto_reset_event.h"
-#include "platform/platform.h"
+#include "platform/lock.h"
 #include "report/report_types.h"
 
 class CCasewrightDoc {

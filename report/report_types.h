@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/time.h"
 
 // The operator's input, held by the form and read by the stages while a job runs.
 struct IncidentData {
