@@ -33,9 +33,10 @@ set(_cw_layers
   "incident:report"
   "dirinfo:report"
   "sysinfo:report"
+  "compare:report"
   "job:report archive incident dirinfo sysinfo"
   "ui:report archive incident dirinfo sysinfo job"
-  "app:report archive incident dirinfo sysinfo job ui"
+  "app:report archive incident dirinfo sysinfo compare job ui"
 )
 
 # The files that may call the operating system or a toolkit (regular
@@ -66,9 +67,6 @@ set(_cw_c_headers
 set(_cw_known_cycles
   "archive/parallel_deflate -> archive/zip_writer -> archive/parallel_deflate"
   "archive/source_file -> archive/zip_writer -> archive/source_file"
-  "incident/incident_info -> incident/machine_values -> incident/incident_info"
-  "ui/qt/desktop_front_end -> ui/qt/main_frame -> ui/qt/desktop_front_end"
-  "ui/win32/main_frame -> ui/win32/report_view -> ui/win32/main_frame"
 )
 
 # The folders whose libraries are named cw_<folder>.
