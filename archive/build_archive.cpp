@@ -5,6 +5,7 @@
 
 #include "archive/archive_plan.h"
 #include "archive/zip_writer.h"
+#include "report/report_files.h"
 
 namespace archive {
 
@@ -91,15 +92,15 @@ void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentD
 }  // namespace
 
 std::string MakeArchivePath(const std::string& reportsDir, const std::string& archiveName) {
-    return reportsDir.empty() ? archiveName : JoinPath(reportsDir, archiveName);
+    return report::ArchivePath(reportsDir, archiveName);
 }
 
 std::vector<std::string> ReportFiles(const std::string& archivePath) {
     std::vector<std::string> files;
     if (!platform::PathExists(archivePath)) return files;
-    const std::string base = ZipWriter::BasePath(archivePath);
-    for (std::uint32_t volume = 0; volume < ZipWriter::kMaxVolumes; ++volume) {
-        std::string path = ZipWriter::VolumePathOf(base, volume);
+    const std::string base = report::BasePath(archivePath);
+    for (std::uint32_t volume = 0; volume < report::kMaxVolumes; ++volume) {
+        std::string path = report::VolumePath(base, volume);
         if (!platform::PathExists(path)) break;
         files.push_back(std::move(path));
     }

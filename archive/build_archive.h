@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/lock.h"
+#include "report/report_files.h"
 #include "report/report_types.h"
 
 namespace archive {
@@ -37,7 +38,7 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
                   const std::string& archiveName, IReportFrontEnd* frontEnd, const JobFiles& job = JobFiles());
 
 // Where BuildArchive creates the archive archiveName: in reportsDir, or in
-// the working directory when reportsDir is empty.
+// the working directory when reportsDir is empty (report::ArchivePath).
 std::string MakeArchivePath(const std::string& reportsDir, const std::string& archiveName);
 
 // The files of the finished report at archivePath, in volume order: the

@@ -7,7 +7,7 @@
 #include <new>
 #include <system_error>
 
-#include "archive/zip_writer.h"
+#include "archive/zip_errors.h"
 #include "platform/threads.h"
 
 namespace archive {

@@ -1,7 +1,7 @@
 #include "archive/source_file.h"
 
 #include "archive/stored_name.h"
-#include "archive/zip_writer.h"
+#include "archive/zip_errors.h"
 #include "platform/code_page.h"
 #include "platform/dir_search.h"
 

@@ -61,14 +61,6 @@ set(_cw_c_headers
   setjmp.h signal.h stdalign.h stdarg.h stdatomic.h stdbool.h stddef.h stdint.h stdio.h stdlib.h
   string.h tgmath.h time.h uchar.h wchar.h wctype.h zlib.h)
 
-# Known cycles, being removed: a dependency between modules that lies on a
-# cycle fails the check unless it is a step of one of these. One that is
-# gone is named in the check's output, to be taken off the list.
-set(_cw_known_cycles
-  "archive/parallel_deflate -> archive/zip_writer -> archive/parallel_deflate"
-  "archive/source_file -> archive/zip_writer -> archive/source_file"
-)
-
 # The folders whose libraries are named cw_<folder>.
 set(_cw_known "")
 foreach(_cw_layer IN LISTS _cw_layers)
@@ -160,23 +152,10 @@ endforeach()
 
 # Cycles: the strongly connected components of the modules (Tarjan's walk,
 # without recursion). In a component of more than one module every edge lies
-# on a cycle; one edge that is no edge of a known cycle fails, printed with
-# the way back from its end to its start.
+# on a cycle; each such edge fails, printed with the way back from its end
+# to its start.
 list(REMOVE_DUPLICATES _cw_modules)
 list(SORT _cw_modules)
-set(_cw_known_edges "")
-foreach(_cw_cycle IN LISTS _cw_known_cycles)
-  string(REPLACE " -> " ";" _cw_steps "${_cw_cycle}")
-  list(LENGTH _cw_steps _cw_count)
-  math(EXPR _cw_last "${_cw_count} - 2")
-  foreach(_cw_i RANGE 0 ${_cw_last})
-    math(EXPR _cw_j "${_cw_i} + 1")
-    list(GET _cw_steps ${_cw_i} _cw_a)
-    list(GET _cw_steps ${_cw_j} _cw_b)
-    list(APPEND _cw_known_edges "${_cw_a}>${_cw_b}")
-  endforeach()
-endforeach()
-
 set(_cw_counter 0)
 set(_cw_stack "")
 set(_cw_components "")
@@ -240,16 +219,11 @@ foreach(_cw_root IN LISTS _cw_modules)
 endforeach()
 
 set(_cw_cycle_faults "")
-set(_cw_known_found "")
 foreach(_cw_members IN LISTS _cw_components)
   string(REPLACE "," ";" _cw_component "${_cw_members}")
   foreach(_cw_from IN LISTS _cw_component)
     foreach(_cw_to IN LISTS "_cw_edges_${_cw_from}")
       if(NOT _cw_to IN_LIST _cw_component)
-        continue()
-      endif()
-      if("${_cw_from}>${_cw_to}" IN_LIST _cw_known_edges)
-        list(APPEND _cw_known_found "${_cw_from}>${_cw_to}")
         continue()
       endif()
       # The shortest way back from _cw_to to _cw_from inside the component.
@@ -288,12 +262,6 @@ foreach(_cw_members IN LISTS _cw_components)
     endforeach()
   endforeach()
 endforeach()
-foreach(_cw_edge IN LISTS _cw_known_edges)
-  if(NOT _cw_edge IN_LIST _cw_known_found)
-    string(REPLACE ">" " -> " _cw_edge "${_cw_edge}")
-    message(STATUS "A known cycle is gone (no ${_cw_edge}): take it off the list in check_layers.cmake")
-  endif()
-endforeach()
 
 set(_cw_text "")
 if(_cw_faults)
@@ -313,6 +281,5 @@ endif()
 if(_cw_text)
   message(FATAL_ERROR "${_cw_text}")
 endif()
-list(LENGTH _cw_known_cycles _cw_count)
 message(STATUS "Layers: every include and every library named goes downwards, only the OS layer calls the "
-               "operating system, and no module depends on itself (known cycles being removed: ${_cw_count})")
+               "operating system, and no module depends on itself")

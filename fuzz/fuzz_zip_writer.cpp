@@ -16,11 +16,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "archive/stored_name.h"
+#include "archive/zip64_limits_for_testing.h"
 #include "archive/zip_writer.h"
 
 namespace fs = std::filesystem;
@@ -218,7 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::mt19937 noise(in.ConsumeIntegral<std::uint32_t>());
 
     archive::ZipWriter zip;
-    if (lowZip64) zip.SetZip64LimitsForTesting(plainLimit, reserveFrom);
+    std::optional<archive::ScopedZip64LimitsForTesting> limits;
+    if (lowZip64) limits.emplace(plainLimit, reserveFrom);
     const fs::path archivePath = dir / "report.zip";
     zip.Open(archivePath.string(), spanned, spanned ? volumeSize : 0);
 
@@ -306,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<fs::path> volumes;
     Check(fs::exists(archivePath), "no archive");
-    Check(!fs::exists(archivePath.string() + archive::ZipWriter::kPartSuffix), "working file left behind");
+    Check(!fs::exists(archivePath.string() + report::kPartSuffix), "working file left behind");
     for (std::uint32_t v = 0;; ++v) {
         char ext[8];
         std::snprintf(ext, sizeof ext, ".%.3u", v);

@@ -5,12 +5,10 @@
 #include <string>
 
 #include "archive/build_archive.h"
-#include "archive/zip_writer.h"
 #include "dirinfo/dir_info.h"
 #include "incident/incident_info.h"
 #include "job/ini_file.h"
 #include "platform/time.h"
-#include "platform/dir_search.h"
 #include "platform/files.h"
 #include "platform/lock.h"
 #include "platform/operator_text.h"
@@ -18,28 +16,10 @@
 #include "platform/profile.h"
 #include "portable/text.h"
 #include "portable/time_format.h"
+#include "report/report_files.h"
 #include "sysinfo/sys_info_file.h"
 
 namespace {
-
-const char* const kNamePrefix = "IncidentReport_";
-// The working name the archive writer gives a plain archive: its reservation.
-const std::string kPartSuffix = std::string(".zip") + archive::ZipWriter::kPartSuffix;
-
-bool IsDigits(const std::string& text, std::size_t from, std::size_t count) {
-    if (text.size() < from + count) return false;
-    for (std::size_t i = from; i < from + count; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-// "IncidentReport_DDMM_HHMMSS" followed by suffix, as MakeArchiveName makes them.
-bool IsReportName(const std::string& name, const std::string& suffix) {
-    const std::size_t prefix = std::char_traits<char>::length(kNamePrefix);
-    return name.size() == prefix + 11 + suffix.size() && name.compare(0, prefix, kNamePrefix) == 0 &&
-           IsDigits(name, prefix, 4) && name[prefix + 4] == '_' && IsDigits(name, prefix + 5, 6) &&
-           name.compare(prefix + 11, std::string::npos, suffix) == 0;
-}
 
 // path of a file in the working directory as the operator finds it.
 std::string InWorkingDirectory(const std::string& name) {
@@ -116,7 +96,7 @@ void CCasewrightDoc::ShowMessage(const std::string& text, MessageIcon icon) {
     } catch (...) {}
 }
 
-const char* const CCasewrightDoc::kLockFileName = "Casewright.lock";
+const char* const CCasewrightDoc::kLockFileName = report::kLockFileName;
 
 std::string CCasewrightDoc::BusyMessage(const std::string& workingDirectory) {
     std::string text = "Another incident report is being created in the working directory";
@@ -290,11 +270,11 @@ std::string CCasewrightDoc::MakeArchiveName() {
         const platform::CalendarTime now = platform::Now();
         std::tm local{};
         if (!platform::LocalTime(now, local)) return std::string();
-        std::string name = platform::FormatTime("IncidentReport_%d%m_%H%M%S.zip", local, 31);
-        std::string path = ReportsDir.empty() ? name : ReportsDir + std::string(1, platform::kPathSeparator) + name;
-        std::string firstVolume = path.substr(0, path.size() - 3) + "000";
+        std::string name = report::ArchiveName(local);
+        const std::string path = report::ArchivePath(ReportsDir, name);
+        const std::string firstVolume = report::VolumePath(report::BasePath(path), 0);
         if (!platform::PathExists(path) && !platform::PathExists(firstVolume)) {
-            const std::string reservation = path + archive::ZipWriter::kPartSuffix;
+            const std::string reservation = report::PartPath(path);
             if (ArchiveReservation.Create(reservation)) return name;
             // Nothing can be created there (no such directory): the archive
             // stage finds that out and tells the operator.
@@ -304,37 +284,7 @@ std::string CCasewrightDoc::MakeArchiveName() {
     }
 }
 
-void CCasewrightDoc::RemoveUnfinishedReports() {
-    const std::string directory = ReportsDir.empty() ? std::string(".") : ReportsDir;
-    auto join = [&](const std::string& name) { return directory + std::string(1, platform::kPathSeparator) + name; };
-    std::vector<std::string> parts;
-    {
-        platform::DirectorySearch search(join(std::string(kNamePrefix) + "*" + kPartSuffix));
-        platform::DirEntry entry;
-        while (search.Next(entry))
-            if (!entry.IsDirectory() && IsReportName(entry.Name, kPartSuffix)) parts.push_back(entry.Name);
-    }
-    for (const std::string& part : parts) {
-        // A running instance holds its reservation until its archive is
-        // finished: what can be taken belongs to a run that has ended.
-        platform::HeldFile held;
-        if (!held.Take(join(part))) continue;
-        const std::string base = part.substr(0, part.size() - kPartSuffix.size());
-        // A finished report beside it ended between its last two steps: its
-        // volumes are part of it.
-        if (!platform::PathExists(join(base + ".zip"))) {
-            platform::DirectorySearch volumes(join(base + ".???"));
-            platform::DirEntry entry;
-            while (volumes.Next(entry)) {
-                const std::string& name = entry.Name;
-                if (!entry.IsDirectory() && name.size() == base.size() + 4 && name.compare(0, base.size(), base) == 0 &&
-                    name[base.size()] == '.' && IsDigits(name, base.size() + 1, 3))
-                    platform::RemoveFile(join(name));
-            }
-        }
-        held.Remove();
-    }
-}
+void CCasewrightDoc::RemoveUnfinishedReports() { report::RemoveUnfinishedReports(ReportsDir); }
 
 void CCasewrightDoc::WriteIncidentInfo(const std::string& archiveName) {
     const IncidentData* incident = FrontEnd != nullptr ? FrontEnd->GetIncidentData() : nullptr;

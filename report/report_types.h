@@ -1,15 +1,15 @@
-// Data the report stages share: the operator's input, the site settings, the
-// names of the report text files and the way the stages talk to whatever
-// front end runs them. Below the job and its stages: it includes nothing but
-// the platform layer.
+// Data the report stages share: the operator's input, the site settings and
+// the way the stages talk to whatever front end runs them (the names of the
+// report's files are in report/report_files.h). Below the job and its
+// stages: it includes nothing but the platform layer and report_files.h.
 #pragma once
 
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/time.h"
+#include "report/report_files.h"
 
 // The operator's input, held by the form and read by the stages while a job runs.
 struct IncidentData {
@@ -104,20 +104,6 @@ inline constexpr Setting kSettings[] = {
     CASEWRIGHT_REPORT_SETTINGS(CASEWRIGHT_SETTING_ROW)
 #undef CASEWRIGHT_SETTING_ROW
 };
-}  // namespace report
-
-// The report text files, written into the working directory by their stages,
-// packed first in this order by the archive stage and deleted by the job.
-namespace report {
-inline constexpr const char* kIncidentInfoFile = "IncidentInfo.txt";
-inline constexpr const char* kDirInfoFile = "DirInfo.txt";
-inline constexpr const char* kSysInfoFile = "SysInfo.txt";
-inline constexpr const char* kTextFiles[] = {kIncidentInfoFile, kDirInfoFile, kSysInfoFile};
-
-// kTextFiles as a list.
-inline std::vector<std::string> TextFileNames() {
-    return std::vector<std::string>(std::begin(kTextFiles), std::end(kTextFiles));
-}
 }  // namespace report
 
 enum class MessageIcon { None, Error, Exclamation };

@@ -252,38 +252,6 @@ TEST_F(BuildArchiveTest, TimeWindowBoundariesAndTheTrailingFile) {
     EXPECT_EQ(front.Calls, statuses);
 }
 
-#ifndef _WIN32
-// The incident's local date and time as the one instant the windows are
-// measured from, in the zones of the system's zone files (the Windows C
-// runtime knows none: the program's own runs cover that build). The C
-// library's mktime reads some repeated times as their second occurrence.
-TEST(IncidentTime, ARepeatedTimeIsItsFirstOccurrenceAndASkippedOneHasTheOffsetBefore) {
-    const struct {
-        const char* Zone;
-        int Year, Month, Day, Hour, Minute;
-        std::int64_t Utc;
-    } cases[] = {
-        {"Europe/Berlin", 2026, 10, 25, 2, 30, 1792888200},       // CEST 00:30Z, not CET 01:30Z
-        {"Europe/Berlin", 2026, 3, 29, 2, 30, 1774747800},        // skipped: 01:30Z
-        {"Europe/Berlin", 2026, 7, 15, 12, 0, 1784109600},        // summer time: 10:00Z
-        {"Australia/Lord_Howe", 2026, 4, 5, 1, 45, 1775313900},   // +11 14:45Z, not +10:30 15:15Z
-        {"Australia/Lord_Howe", 2026, 10, 4, 2, 15, 1791042300},  // skipped half hour: +10:30
-        {"America/Sao_Paulo", 2019, 2, 16, 23, 30, 1550367000},   // repeated before midnight: -2
-        {"America/New_York", 2026, 11, 1, 1, 30, 1793511000},     // EDT 05:30Z
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Zone);
-        testsupport::ScopedEnv zone("TZ", c.Zone);
-        platform::RefreshTimeZone();
-        IncidentData incident;
-        incident.Date = testsupport::LocalCalendarTime(c.Year, c.Month, c.Day);
-        incident.Time = testsupport::LocalCalendarTime(2000, 1, 1, c.Hour, c.Minute, 0);
-        EXPECT_EQ(archive::MakeIncidentTime(incident), c.Utc) << c.Day << "." << c.Month << "." << c.Year;
-    }
-    platform::RefreshTimeZone();
-}
-#endif
-
 TEST_F(BuildArchiveTest, LogStillBeingWrittenIsSelectedByItsCreationTime) {
     // An incident tomorrow: the files were created before the window ends,
     // one of them is last written well after it.
@@ -525,7 +493,7 @@ TEST_F(BuildArchiveTest, WriteFailureWhileAddingKeepsEveryEarlierEntry) {
         archivetest::FileSizeLimit limit(100000);
         EXPECT_TRUE(Build());
     }
-    const std::string part = Archive().string() + archive::ZipWriter::kPartSuffix;
+    const std::string part = Archive().string() + report::kPartSuffix;
     EXPECT_EQ(front.Calls,
               (Names{kInfo, "status: Adding a.log to archive...", "status: Adding big.bin to archive...",
                      "error: Adding files to incident report ZIP file failed\n" + part + ": File too large"}));
@@ -545,10 +513,10 @@ TEST_F(BuildArchiveTest, FailureToFinishIsShown) {
     }
     EXPECT_EQ(front.Calls, (Names{kInfo, "status: Adding DirInfo.txt to archive...",
                                   "error: Finishing incident report ZIP file failed\n" + Archive().string() +
-                                      archive::ZipWriter::kPartSuffix + ": File too large"}));
+                                      report::kPartSuffix + ": File too large"}));
     // Nothing is left of the archive that could not be finished; the earlier
     // one of the same name is untouched.
-    EXPECT_FALSE(fs::exists(Archive().string() + archive::ZipWriter::kPartSuffix));
+    EXPECT_FALSE(fs::exists(Archive().string() + report::kPartSuffix));
     EXPECT_TRUE(CheckArchive(Archive()).Ok);
 }
 

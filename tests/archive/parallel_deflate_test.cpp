@@ -11,6 +11,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "archive/zip64_limits_for_testing.h"
 #include "archive/zip_writer.h"
 #include "tests/archive/archive_test_support.h"
 #include "tests/archive/zip_inspect.h"
@@ -319,7 +320,7 @@ TEST_F(ParallelZipTest, FailureInTheMiddleOfAParallelEntryKeepsEveryCompletedEnt
     writer.Open(zip.string(), false, 0);
     ASSERT_TRUE(writer.AddFile((dir / "src" / "small0.log").string(), 9, 0));
     ASSERT_TRUE(writer.AddFile((dir / "src" / "noise.bin").string(), 9, 0));
-    const std::uint64_t before = fs::file_size(zip.string() + ZipWriter::kPartSuffix);
+    const std::uint64_t before = fs::file_size(zip.string() + report::kPartSuffix);
     for (const char* name : {"one.log", "big.log", "two.log", "small1.log", "small2.log"})
         writer.QueueFile((dir / "src" / name).string(), 9, 0, [&turns, name] { turns.push_back(name); });
     {
@@ -423,7 +424,7 @@ TEST_F(ParallelZipTest, EntryOfManyBlocksThatOutgrowsItsPlainHeaderIsWrittenAgai
             fs::create_directories(zip.parent_path());
             ZipWriter writer;
             writer.SetCompressionThreads(threads);
-            writer.SetZip64LimitsForTesting(1000, 100000000);
+            archive::ScopedZip64LimitsForTesting limits(1000, 100000000);
             writer.Open(zip.string(), spanned, 100000);
             for (const char* name : {"small1.log", "noise.bin", "big.log", "small2.log"})
                 writer.QueueFile((dir / "src" / name).string(), 9, 0);

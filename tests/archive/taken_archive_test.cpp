@@ -94,7 +94,7 @@ protected:
         if (volumeCount > 1) {
             std::vector<std::string> volumes;
             for (std::uint32_t v = 0; v + 1 < volumeCount; ++v)
-                volumes.push_back(ZipWriter::VolumePathOf(ZipWriter::BasePath(Zip().string()), v));
+                volumes.push_back(report::VolumePath(report::BasePath(Zip().string()), v));
             volumes.push_back(Zip().string());
             const auto a = ziptest::Inspect(volumes);
             ASSERT_TRUE(a.Ok) << a.Error;
@@ -156,7 +156,7 @@ TEST_F(TakenArchive, TheWriterKeepsToItsOwnFile) {
         for (const fs::path& path : left) fs::remove_all(path);
         WriteFile(dir / "victim.txt", "victim");
         const bool spanned = c.volumeSize > 0;
-        const fs::path part = Zip().string() + ZipWriter::kPartSuffix;
+        const fs::path part = Zip().string() + report::kPartSuffix;
         platform::HeldFile reservation;
         ASSERT_TRUE(reservation.Create(part.string()));
         bool taken = false;
@@ -172,7 +172,7 @@ TEST_F(TakenArchive, TheWriterKeepsToItsOwnFile) {
             if (c.volumeSize == 3000) {
                 ASSERT_GT(zip.VolumeCount(), 1u);
             }
-            takenPath = ZipWriter::VolumePathOf(ZipWriter::BasePath(Zip().string()), zip.VolumeCount() - 1);
+            takenPath = report::VolumePath(report::BasePath(Zip().string()), zip.VolumeCount() - 1);
             taken = Take(takenPath, c.taking);
         }
 #ifdef _WIN32

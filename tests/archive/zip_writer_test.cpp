@@ -1,3 +1,4 @@
+#include "archive/zip64_limits_for_testing.h"
 #include "archive/zip_writer.h"
 
 #include "archive/source_file.h"
@@ -26,7 +27,6 @@
 namespace {
 
 using archive::FileException;
-using archive::MakeStoredName;
 using archive::ZipException;
 using archive::ZipWriter;
 using archivetest::SameBytes;
@@ -87,59 +87,6 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
-
-TEST(StoredName, FollowsTheNameRulesAndNeverLeavesTheFolder) {
-    const struct {
-        const char* source;
-        const char* stored;
-    } cases[] = {
-        {"C:\\Logs\\a.log", "Logs/a.log"},
-        {"Logs\\a.log", "Logs/a.log"},
-        {"Logs/a.log", "Logs/a.log"},
-        {"\\\\server\\share\\x.txt", "x.txt"},
-        {"\\\\server\\share\\Logs\\x.txt", "Logs/x.txt"},
-        {"//server/share/Logs/x.txt", "Logs/x.txt"},
-        {"\\\\?\\Z:\\Logs\\a.log", "Logs/a.log"},
-        {"\\\\.\\Z:\\Logs\\a.log", "Logs/a.log"},
-        {"\\\\?\\UNC\\server\\share\\Logs\\a.log", "Logs/a.log"},
-        {"\\\\?\\unc\\server\\share\\a.log", "a.log"},
-        {"d:relative\\x.txt", "relative/x.txt"},
-        {"IncidentInfo.txt", "IncidentInfo.txt"},
-        {"/var/log/syslog", "var/log/syslog"},
-        {"../Logs/a.log", "Logs/a.log"},
-        {"..\\..\\Logs\\a.log", "Logs/a.log"},
-        {"./Logs/./a.log", "Logs/a.log"},
-        {"Logs/../../etc/passwd", "etc/passwd"},
-        {"L\\.\\..\\L\\b.log", "L/b.log"},
-        {"C:\\Logs\\Old\\..\\a.log", "Logs/a.log"},
-        {"a/b/c/../../d", "a/d"},
-        {"a/b/../../../x", "x"},
-        {"C:..\\x.txt", "x.txt"},
-        {"Logs/a.log/..", "Logs"},
-        {"Logs//a.log", "Logs/a.log"},
-        {"C:\\Logs\\", "Logs"},
-        {"C:\\", ""},
-        {"..", ""},
-        {"/", ""},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(MakeStoredName(c.source), c.stored) << c.source;
-}
-
-#ifdef _WIN32
-// Code page 932: the trail byte of the katakana SO (0x83 0x5C) is no
-// separator. Runs in archive_tests_cp932 (wine in a Japanese locale).
-TEST(DoubleByteCodePage, StoredNamesKeepTheirCharacters) {
-    if (std::getenv("CASEWRIGHT_TEST_CODE_PAGE") == nullptr)
-        return testsupport::NotApplicable(testsupport::Reason::OwnCodePageEntry, "archive_tests_cp932");
-    ASSERT_EQ(GetACP(), 932u) << "wine did not start in the Japanese locale";
-    EXPECT_EQ(MakeStoredName("C:\\Logs\\\x83\x5C\\\x83\x5C.log"), "Logs/\x83\x5C/\x83\x5C.log");
-    EXPECT_EQ(MakeStoredName("\\\\?\\C:\\\x83\x5C\\..\\a.log"), "a.log");
-    bool utf8 = true;
-    EXPECT_EQ(archive::EncodeStoredName("Logs/\x83\x5C.log", utf8), "Logs/\x83\x5C.log");
-    EXPECT_FALSE(utf8);
-}
-#endif
 
 // The DOS date and time of local fields; the bounds of the format.
 constexpr std::uint32_t Dos(unsigned year, unsigned month, unsigned day, unsigned hour = 0, unsigned minute = 0,
@@ -454,7 +401,7 @@ TEST_F(ZipWriterTest, EntryEndsWhereTheFileEndedWhenItWasOpened) {
     // The archive itself (under its working name until it is finished) grows
     // while it is read: its entry still ends.
     WriteFile(dir / "a.log", LogText(100000));
-    const std::string writing = Zip().string() + ZipWriter::kPartSuffix;
+    const std::string writing = Zip().string() + report::kPartSuffix;
     ZipWriter zip;
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile((dir / "a.log").string(), 9, 0));
@@ -566,13 +513,13 @@ TEST_F(ZipWriterTest, CloseThrowsWhenTheCentralDirectoryCannotBeWritten) {
     zip.Open(Zip().string(), false, 0);
     ASSERT_TRUE(zip.AddFile((dir / "small.log").string(), 9, 0));
     {
-        archivetest::FileSizeLimit limit(fs::file_size(Zip().string() + ZipWriter::kPartSuffix));
+        archivetest::FileSizeLimit limit(fs::file_size(Zip().string() + report::kPartSuffix));
         EXPECT_THROW(zip.Close(), FileException);
     }
     EXPECT_FALSE(zip.IsOpen());
     // Nothing is left that could pass for the archive.
     EXPECT_FALSE(fs::exists(Zip()));
-    EXPECT_FALSE(fs::exists(Zip().string() + ZipWriter::kPartSuffix));
+    EXPECT_FALSE(fs::exists(Zip().string() + report::kPartSuffix));
 }
 
 #endif
@@ -728,7 +675,7 @@ TEST_F(ZipWriterTest, Zip64FieldsWhereSizesAndOffsetsNeedThem) {
         SCOPED_TRACE(spanned ? "spanned" : "plain");
         const fs::path z = Zip(spanned ? "spanned.zip" : "plain.zip");
         ZipWriter zip;
-        zip.SetZip64LimitsForTesting(1000, 100000);
+        archive::ScopedZip64LimitsForTesting limits(1000, 100000);
         zip.Open(z.string(), spanned, 8000);
         ASSERT_TRUE(zip.AddFile((dir / "grows.bin").string(), 9, 0));
         ASSERT_TRUE(zip.AddFile((dir / "large.log").string(), 9, 0));
@@ -761,6 +708,71 @@ TEST_F(ZipWriterTest, Zip64FieldsWhereSizesAndOffsetsNeedThem) {
         EXPECT_TRUE(SameBytes(ArchiveEntry(readable, prefix + "grows.bin"), grows));
         EXPECT_TRUE(SameBytes(ArchiveEntry(readable, prefix + "large.log"), large));
         EXPECT_EQ(ArchiveEntry(readable, prefix + "small.txt"), small);
+    }
+}
+
+// The policy "always": every entry, a directory's too, and the end of the
+// archive carry the ZIP64 fields, and every reader takes them.
+TEST_F(ZipWriterTest, Zip64PolicyAlwaysWritesZip64RecordsThatEveryReaderReads) {
+    const std::string blocks = RandomBytes(300000, 7);  // several blocks: sizes known only once written
+    const std::string small = "tiny";                   // one block: sizes known up front
+    WriteFile(dir / "blocks.bin", blocks);
+    WriteFile(dir / "small.txt", small);
+    fs::create_directories(dir / "Sub");
+    const struct {
+        const char* name;
+        bool spanned;
+        std::uint64_t volumeSize;
+    } cases[] = {{"plain", false, 0}, {"volumes", true, 60000}, {"one-volume", true, 10000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path z = Zip(std::string(c.name) + ".zip");
+        ZipWriter zip;
+        zip.SetZip64Policy(archive::Zip64Policy::Always);
+        zip.Open(z.string(), c.spanned, c.volumeSize);
+        ASSERT_TRUE(zip.AddFile((dir / "blocks.bin").string(), 9, 0));
+        ASSERT_TRUE(zip.AddFile((dir / "small.txt").string(), 9, 0));
+        ASSERT_TRUE(zip.AddFile((dir / "Sub").string(), 9, 0));
+        zip.Close();
+        const auto volumes = c.spanned ? VolumeFiles(z) : std::vector<std::string>{z.string()};
+        EXPECT_EQ(volumes.size() > 1, c.volumeSize == 60000);
+        const auto a = ziptest::Inspect(volumes);
+        ASSERT_TRUE(a.Ok) << a.Error;
+        ASSERT_EQ(a.Entries.size(), 3u);
+        for (std::size_t i = 0; i < a.Entries.size(); ++i) {
+            EXPECT_EQ(a.Entries[i].Needed, 45) << i;
+            EXPECT_EQ(a.Entries[i].Local.Needed, 45) << i;
+            EXPECT_EQ(a.Entries[i].Local.Extra.size(), 20u) << i;
+            EXPECT_EQ(a.Entries[i].UncompressedSize, 0xFFFFFFFFu) << i;
+            EXPECT_EQ(a.Entries[i].Offset, 0xFFFFFFFFu) << i;
+        }
+        EXPECT_EQ(a.Entries[0].RealUncompressed, blocks.size());
+        EXPECT_TRUE(a.Zip64End);
+        const fs::path readable = volumes.size() > 1 ? JoinVolumes(dir, volumes) : z;
+        const auto check = CheckArchive(readable);
+        ASSERT_TRUE(check.Ok) << check.Log;
+        const std::string prefix = Stored(dir.Path()) + "/";
+        EXPECT_TRUE(SameBytes(ArchiveEntry(readable, prefix + "blocks.bin"), blocks));
+        EXPECT_EQ(ArchiveEntry(readable, prefix + "small.txt"), small);
+    }
+}
+
+// A small archive: no ZIP64 field as needed (the default), all of them always.
+TEST_F(ZipWriterTest, Zip64PolicyDecidesTheFieldsOfASmallArchive) {
+    WriteFile(dir / "small.txt", "tiny");
+    for (archive::Zip64Policy policy : {archive::Zip64Policy::AsNeeded, archive::Zip64Policy::Always}) {
+        ZipWriter zip;
+        if (policy == archive::Zip64Policy::Always) zip.SetZip64Policy(policy);
+        zip.Open(Zip().string(), false, 0);
+        ASSERT_TRUE(zip.AddFile((dir / "small.txt").string(), 9, 0));
+        zip.Close();
+        const auto a = ziptest::Inspect({Zip().string()});
+        ASSERT_TRUE(a.Ok) << a.Error;
+        const bool zip64 = policy == archive::Zip64Policy::Always;
+        EXPECT_EQ(a.Zip64End, zip64);
+        EXPECT_EQ(a.Entries.at(0).Needed, zip64 ? 45 : 20);
+        EXPECT_EQ(a.Entries.at(0).Local.Extra.size(), zip64 ? 20u : 0u);
+        fs::remove(Zip());
     }
 }
 

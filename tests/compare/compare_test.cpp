@@ -4,8 +4,10 @@
 
 #include <zlib.h>
 
+#include <optional>
 #include <sstream>
 
+#include "archive/zip64_limits_for_testing.h"
 #include "archive/zip_writer.h"
 #include "compare/code_page.h"
 #include "compare/comparison.h"
@@ -372,8 +374,9 @@ TEST(ZipReaderTest, ReadsSplitSetsAndZip64AsTheWriterWritesThem) {
         fs::remove_all(dir / "out");
         fs::create_directories(dir / "out");
         {
+            std::optional<archive::ScopedZip64LimitsForTesting> limits;
+            if (c.Zip64) limits.emplace(1000, 1000);
             archive::ZipWriter writer;
-            if (c.Zip64) writer.SetZip64LimitsForTesting(1000, 1000);
             writer.Open((dir / "out" / "r.zip").string(), c.Spanned, c.VolumeSize);
             ASSERT_TRUE(writer.AddFile("DirInfo.txt", 9, 0)) << c.Name;
             ASSERT_TRUE(writer.AddFile("SysInfo.txt", 9, 0)) << c.Name;
