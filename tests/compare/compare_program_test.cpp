@@ -332,6 +332,7 @@ TEST_F(CompareProgram, BadUsageIs64InThisModeAndHelpListsTheStatuses) {
         {"--compare", 64, "--compare needs two files: NEW OLD"},
         {"--compare a.txt", 64, "--compare needs two files: NEW OLD"},
         {"--compare a.txt a.txt --frobnicate", 64, "unknown option --frobnicate"},
+        {"--compare --frobnicate a.txt a.txt", 64, "unknown option --frobnicate"},
         {"--frobnicate --compare a.txt a.txt", 64, "unknown option --frobnicate"},
         {"--compare a.txt a.txt /e=E-1", 64, "unexpected argument /e=E-1"},
         {"--compare a.txt a.txt --batch", 64, "--batch does not go with --compare"},
@@ -344,8 +345,15 @@ TEST_F(CompareProgram, BadUsageIs64InThisModeAndHelpListsTheStatuses) {
         EXPECT_EQ(run.Status, c.Status) << c.Args << "\n" << run.Err;
         EXPECT_TRUE(Contains(run.Err, c.Err)) << c.Args << "\n" << run.Err;
     }
-    const ProgramRun empty = RunIn(reports_.Path(), "--compare a.txt a.txt --code-page 1250");
-    EXPECT_EQ(empty.Status, 0) << empty.Err;
+    // The options of the mode may also stand before NEW OLD, as operators type them.
+    for (const char* args : {"--compare a.txt a.txt --code-page 1250", "--compare --code-page 1250 a.txt a.txt",
+                             "--compare --code-page=1250 --json a.txt a.txt", "--json --compare a.txt a.txt",
+                             "--compare -C . a.txt a.txt"}) {
+        const ProgramRun run = RunIn(reports_.Path(), args);
+        EXPECT_EQ(run.Status, 0) << args << "\n" << run.Err;
+        EXPECT_EQ(run.Err, "") << args;
+        if (std::string(args).find("--json") != std::string::npos) EXPECT_EQ(run.Out.substr(0, 1), "{") << args;
+    }
     const ProgramRun help = RunIn(reports_.Path(), "--help");
     EXPECT_EQ(help.Status, 0);
     EXPECT_TRUE(Contains(help.Out, "  --compare: 0 nothing differs; else the sum of 1 files changed")) << help.Out;
