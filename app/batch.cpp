@@ -12,17 +12,10 @@
 #include "archive/build_archive.h"
 #include "casewright_version.h"
 #include "job/casewright_doc.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/operator_text.h"
+#include "platform/standard_streams.h"
 #include "ui/report_form.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -77,26 +70,6 @@ std::string ToFormLineEnds(const std::string& text) {
     return out;
 }
 
-// The caller may stop reading standard output (| head -1, a logger that
-// ended) or start the program with it closed. Neither may end the job: a
-// write to a closed pipe fails quietly instead of raising SIGPIPE, and a
-// standard stream that is not open is opened on /dev/null, so that its
-// number is not handed to the next file opened (the lock file, a text file
-// of the report), which would then receive the status lines.
-void KeepStandardStreamsHarmless() {
-#ifndef _WIN32
-    std::signal(SIGPIPE, SIG_IGN);
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0 && null != fd) {
-            dup2(null, fd);
-            close(null);
-        }
-    }
-#endif
-}
-
 // path as an absolute path written with the platform's separator.
 std::string AbsolutePath(const std::string& path) {
     const bool absolute = (!path.empty() && platform::IsPathSeparator(path[0])) ||
@@ -118,9 +91,16 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
         return word == "-C" || word == "--description" || word == "--description-file";
     };
     bool batchWords = false;
+    bool compareWords = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--batch" || arguments[i] == "--check") batchWords = true;
-        if (takesNextWord(arguments[i])) ++i;
+        const std::string& word = arguments[i];
+        if (word == "--batch" || word == "--check") batchWords = true;
+        if (word == "--compare") {
+            compareWords = true;
+            i += 2;  // NEW and OLD
+        } else if (takesNextWord(word)) {
+            ++i;
+        }
     }
     // Words of the batch report, which the window cannot take.
     auto batchOnly = [](const std::string& word) {
@@ -146,8 +126,30 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
             into = arguments[++i];
             return true;
         };
-        std::string directory;
-        if (takeValue("-C", directory)) {
+        std::string directory, codePage;
+        if (arg == "--compare") {
+            if (options.Compare) fail("--compare is given twice");
+            options.Compare = true;
+            if (i + 2 >= arguments.size()) {
+                fail("--compare needs two files: NEW OLD");
+                i = arguments.size();
+                continue;
+            }
+            options.CompareNew = arguments[++i];
+            options.CompareOld = arguments[++i];
+        } else if (arg == "--json") {
+            if (!compareWords) fail("--json goes with --compare");
+            options.Json = true;
+        } else if (takeValue("--code-page", codePage)) {
+            if (!compareWords) fail("--code-page goes with --compare");
+            const std::size_t digits = codePage.find_first_not_of("0123456789");
+            if (codePage.empty() || digits != std::string::npos || codePage.size() > 5)
+                fail("--code-page needs a number, not \"" + codePage + "\"");
+            else
+                options.CodePage = std::stoi(codePage);
+        } else if (compareWords && (arg == "--batch" || arg == "--check" || batchOnly(arg))) {
+            fail(arg.substr(0, arg.find('=')) + " does not go with --compare");
+        } else if (takeValue("-C", directory)) {
             if (directory.empty())
                 fail("-C needs a directory");
             else
@@ -172,6 +174,9 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
         else
             rest.push_back(arg);
     }
+    options.Compare = options.Compare || compareWords;
+    if (options.Error.empty() && options.Compare && !rest.empty())
+        options.Error = "unexpected argument " + rest.front() + " (--compare takes NEW OLD and no flags)";
     if (options.Error.empty() && options.HaveDescription && !options.DescriptionFile.empty())
         options.Error = "give either --description or --description-file, not both";
     arguments = std::move(rest);
@@ -180,11 +185,7 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
 
 bool EnterDirectories(const BatchOptions& options, std::string& failed, std::string& reason) {
     for (const std::string& directory : options.Directories) {
-#ifdef _WIN32
-        const bool entered = SetCurrentDirectoryA(directory.c_str()) != 0;
-#else
-        const bool entered = chdir(directory.c_str()) == 0;
-#endif
+        const bool entered = platform::EnterDirectory(directory);
         if (!entered) {
             reason = platform::SystemErrorText();
             failed = directory;
@@ -195,7 +196,7 @@ bool EnterDirectories(const BatchOptions& options, std::string& failed, std::str
 }
 
 int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostream& out, std::ostream& err) {
-    KeepStandardStreamsHarmless();
+    platform::KeepStandardStreamsHarmless();
     if (!app.DocumentArguments.empty()) {
         err << "casewright: unexpected argument " << platform::ShownName(app.DocumentArguments.front())
             << " (flags are written /d=DD.MM.YYYY /t=H:M:S /e=CODE)" << std::endl;
@@ -258,6 +259,7 @@ std::string UsageText(const std::string& programName) {
       << "  or:  " << p << " [-C DIR] --batch [/d=DD.MM.YYYY] [/t=H:M:S] [/e=CODE]\n"
       << "           (--description TEXT | --description-file FILE) [--split]\n"
       << "  or:  " << p << " [-C DIR] --check [/d=DD.MM.YYYY] [/t=H:M:S]\n"
+      << "  or:  " << p << " [-C DIR] --compare NEW OLD [--json] [--code-page N]\n"
       << "  or:  " << p << " --help | -h | /? | --version\n"
       << "Records a machine incident and builds its incident report, a ZIP archive,\n"
       << "in the current directory, the machine's site, with Report.ini from there.\n"
@@ -284,6 +286,17 @@ std::string UsageText(const std::string& programName) {
       << "                     problem (\"! ...\"), and for every AddDir and AddFile which\n"
       << "                     files a report for that incident time would take (\"+\")\n"
       << "                     or leave out (\"-\") and why; also \"--batch --check\"\n"
+      << "  --compare NEW OLD  write nothing: compare the report NEW with the earlier\n"
+      << "                     report or known-good listing OLD and print what differs:\n"
+      << "                     a summary line, then the changed (C), possibly changed\n"
+      << "                     (P), added (A), removed (R) and moved (M) files, the\n"
+      << "                     system (S) and machine values (V). Each is a report\n"
+      << "                     .zip (of a split set: its .zip, the volumes beside it)\n"
+      << "                     or a bare DirInfo.txt\n"
+      << "  --json             the comparison as one JSON document (--compare)\n"
+      << "  --code-page N, --code-page=N\n"
+      << "                     read listings of the Windows build in code page N\n"
+      << "                     instead of 1252 (--compare)\n"
       << "  -h, /?, --help     print this help and exit\n"
       << "  --version          print the version, copyright and licence and exit\n"
       << "\n"
@@ -305,6 +318,11 @@ std::string UsageText(const std::string& programName) {
       << "            another report is being made in the directory, its lock file\n"
       << "            cannot be used); 2 bad usage or input, nothing written.\n"
       << "  --check:  0 no problem; 1 a problem (a \"!\" line); 2 bad usage.\n"
+      << "  --compare: 0 nothing differs; else the sum of 1 files changed or possibly\n"
+      << "            changed, 2 files added or moved, 4 files removed, 8 system or\n"
+      << "            machine values differ (counters do not count); 16 NEW or OLD\n"
+      << "            cannot be read as a report or listing; 64 bad usage (any\n"
+      << "            unknown \"--\" word, a flag, a missing file name).\n"
       << "  --help, --version: 0.\n"
       << "\n"
 #ifdef _WIN32

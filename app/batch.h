@@ -19,6 +19,11 @@ struct BatchOptions {
     // Of -C DIR and -C=DIR, in order: each is entered from the one before,
     // as git -C and make -C do.
     std::vector<std::string> Directories;
+    // --compare NEW OLD, with --json and --code-page N.
+    bool Compare = false;
+    std::string CompareNew, CompareOld;
+    bool Json = false;
+    int CodePage = 0;   // 0: none given
     std::string Error;  // a usage error, empty when the line is fine
 };
 
@@ -28,6 +33,9 @@ struct BatchOptions {
 // with two hyphens is a usage error, and so are those three without --batch
 // or --check. What is left goes to the flag parser, which ignores the
 // single-letter flags that mean nothing (/C among them).
+// --compare NEW OLD takes the next two words as they stand; with it come
+// --json and --code-page N (--code-page=N), and nothing else but -C, --help
+// and --version: the flags and the words of a report are usage errors then.
 BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments);
 
 // Enters the directories of -C in order. When one cannot be entered, returns

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/time.h"
 #include "ui/report_form.h"
 
 class CCasewrightApp {

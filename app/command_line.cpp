@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "casewright_version.h"
-#include "platform/platform.h"
-#include "platform/text.h"
+#include "platform/time.h"
+#include "platform/operator_text.h"
+#include "portable/text.h"
 
 const char* const kVersionText = CASEWRIGHT_VERSION_TEXT;
 

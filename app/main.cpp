@@ -6,7 +6,9 @@
 #include "app/casewright_app.h"
 #include "app/command_line.h"
 #include "app/settings_check.h"
-#include "platform/platform.h"
+#include "compare/run_compare.h"
+#include "platform/files.h"
+#include "platform/operator_text.h"
 #include "ui/desktop.h"
 
 namespace {
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
     if (!options.Error.empty()) {
         // Before any window: whoever wrote the line reads standard error.
         std::cerr << "casewright: " << platform::ShownName(options.Error) << "\n" << UsageHint();
-        return 2;
+        return options.Compare ? compare::kExitUsage : 2;
     }
     if (options.Help) {
         std::cout << UsageText("casewright");
@@ -34,6 +36,25 @@ int main(int argc, char** argv) {
     if (options.Version) {
         std::cout << VersionText();
         return 0;
+    }
+
+    if (options.Compare) {
+        if (options.CodePage != 0 && !compare::KnownCodePage(options.CodePage)) {
+            std::cerr << "casewright: --code-page " << options.CodePage
+                      << " is not a code page this program reads; it reads " << compare::KnownCodePages() << "\n"
+                      << UsageHint();
+            return compare::kExitUsage;
+        }
+        std::string directory, reason;
+        if (!EnterDirectories(options, directory, reason)) {
+            std::cerr << "casewright: cannot enter the directory of -C\ncasewright: " << platform::ShownName(directory)
+                      << ": " << reason << std::endl;
+            return compare::kExitUsage;
+        }
+        compare::CompareOptions compareOptions;
+        compareOptions.Json = options.Json;
+        if (options.CodePage != 0) compareOptions.CodePage = options.CodePage;
+        return compare::RunCompare(options.CompareNew, options.CompareOld, compareOptions, std::cout, std::cerr);
     }
 
     std::string directory, reason;

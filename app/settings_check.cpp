@@ -10,7 +10,14 @@
 #include "archive/parallel_deflate.h"
 #include "incident/incident_info.h"
 #include "job/casewright_doc.h"
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "platform/space.h"
+#include "platform/operator_text.h"
+#include "portable/registry_types.h"
+#include "portable/time_format.h"
 #include "sysinfo/byte_count.h"
 
 namespace {
@@ -113,33 +120,48 @@ private:
                 "the working directory's path is longer than 255 characters or cannot be read: "
                 "the report reads no Report.ini and every key takes its default");
         } else {
-            const std::string ini = cwd + std::string(1, platform::kPathSeparator) + "Report.ini";
+            const std::string ini = cwd + std::string(1, platform::kPathSeparator) + report::kSettingsFileName;
             Out << "Report.ini: " << Shown(ini)
                 << (platform::PathExists(ini) ? "" : " (not found: every key takes its default)") << "\n";
         }
-        for (std::size_t i = 0; i < Settings.InfoDirs.size(); ++i)
-            Out << "InfoDir" << i + 1 << "=" << Shown(Settings.InfoDirs[i]) << "\n";
+        // Every key in the order of the settings' table, as the job read it.
+        for (const report::Setting& setting : report::kSettings) {
+            switch (setting.Kind) {
+            case report::SettingKind::List: {
+                const std::vector<std::string>& list = Settings.*setting.List;
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    Out << setting.Key << i + 1 << "=" << Shown(list[i]) << "\n";
+                    if (setting.List == &ReportSettings::AddDirs) PrintAddDir(i + 1);
+                }
+                break;
+            }
+            case report::SettingKind::Text:
+                Out << setting.Key << "=" << Shown(Settings.*setting.Text) << "\n";
+                break;
+            case report::SettingKind::Number:
+                Out << setting.Key << "=" << Settings.*setting.Number << "\n";
+                if (setting.Number == &ReportSettings::CompressionThreads) {
+                    const unsigned threads = archive::CompressionThreadsFor(Settings.CompressionThreads);
+                    Out << "    " << threads << (threads == 1 ? " thread compresses" : " threads compress")
+                        << " the archive\n";
+                }
+                break;
+            }
+        }
+    }
+
+    // What the report makes of the value of AddDir<number>.
+    void PrintAddDir(std::size_t number) {
         for (const archive::PlanSection& section : Plan.Sections) {
-            if (!section.IsAddDir) continue;
-            Out << "AddDir" << section.Number << "=" << Shown(section.Value) << "\n";
+            if (!section.IsAddDir || section.Number != number) continue;
             if (section.Refused) {
                 Out << "    wrong syntax: the report skips this value\n";
-                continue;
+                return;
             }
             const archive::AddDirEntry& e = section.Entry;
             Out << "    directory " << Shown(e.Directory) << ", pattern " << Shown(e.Pattern) << ", " << e.MinutesBefore
                 << " minutes before, " << e.MinutesAfter << " minutes after, start offset " << e.StartOffset << "\n";
         }
-        for (std::size_t i = 0; i < Settings.AddFiles.size(); ++i)
-            Out << "AddFile" << i + 1 << "=" << Shown(Settings.AddFiles[i]) << "\n";
-        Out << "ReportsDir=" << Shown(Settings.ReportsDir) << "\n";
-        Out << "SystemIntegrationRegistryPath=" << Shown(Settings.SystemIntegrationRegistryPath) << "\n";
-        Out << "AutoCloseAfterReportCompletion=" << Settings.AutoCloseAfterReportCompletion << "\n";
-        const unsigned threads = archive::CompressionThreadsFor(Settings.CompressionThreads);
-        Out << "CompressionThreads=" << Settings.CompressionThreads << "\n";
-        Out << "    " << threads << (threads == 1 ? " thread compresses" : " threads compress") << " the archive\n";
-        // Further keys of the settings are printed here, in the order the
-        // settings hold them.
     }
 
     void PrintRegistry() {

@@ -1,4 +1,6 @@
 #include "archive/archive_plan.h"
+#include "platform/code_page.h"
+#include "platform/dir_search.h"
 
 #include <ctime>
 

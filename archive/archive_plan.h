@@ -11,7 +11,7 @@
 
 #include "archive/add_dir_entry.h"
 #include "archive/source_file.h"
-#include "platform/platform.h"
+#include "platform/time.h"
 #include "report/report_types.h"
 
 namespace archive {

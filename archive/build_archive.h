@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/lock.h"
 #include "report/report_types.h"
 
 namespace archive {

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "archive/zip_writer.h"
-#include "platform/platform.h"
+#include "platform/threads.h"
 
 namespace archive {
 

@@ -2,6 +2,8 @@
 
 #include "archive/stored_name.h"
 #include "archive/zip_writer.h"
+#include "platform/code_page.h"
+#include "platform/dir_search.h"
 
 namespace archive {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/text.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "portable/text.h"
 
 namespace archive {
 

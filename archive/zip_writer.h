@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "platform/operator_text.h"
 
 namespace archive {
 

@@ -3,8 +3,11 @@
 #include <charconv>
 #include <ctime>
 
-#include "platform/platform.h"
-#include "platform/text.h"
+#include "platform/time.h"
+#include "platform/files.h"
+#include "platform/report_text_file.h"
+#include "portable/time_format.h"
+#include "portable/text.h"
 
 namespace dirinfo {
 

@@ -1,4 +1,6 @@
 #include "dirinfo/file_record.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
 
 #include <zlib.h>
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/dir_search.h"
 
 namespace dirinfo {
 

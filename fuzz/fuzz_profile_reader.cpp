@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/common/profile_reader.h"
+#include "portable/profile_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);

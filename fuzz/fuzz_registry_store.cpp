@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/registry_store.h"
+#include "portable/registry_types.h"
+#include "portable/registry_store.h"
 
 namespace {
 

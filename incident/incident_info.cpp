@@ -1,43 +1,17 @@
 #include "incident/incident_info.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <ctime>
 
-#include "incident/machine_values.h"
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/report_text_file.h"
+#include "portable/time_format.h"
 
 namespace incident {
 
 namespace {
 
-struct MachineValueField {
-    const char* RegistryName;
-    const char* Label;
-};
-
-// In MachineValueIndex order.
-const MachineValueField kFields[kMachineValueCount] = {
-    {"SerialNumber", "Serial Number: "}, {"PrintCounter", "Print Counter: "},
-    {"MeterCounter", "Meter Counter: "}, {"WorkingHoursCounter", "Working Hours: "},
-    {"OptionWord1", "Option Word 1: "},  {"OptionWord2", "Option Word 2: "},
-    {"OptionWord3", "Option Word 3: "},  {"OptionWord4", "Option Word 4: "},
-    {"OptionWord5", "Option Word 5: "},
-};
-
-const char* const kUnknown = "Unknown";
-const char* const kSubKey = "\\SystemIntegration";
-
 const std::string kRule(80, '-');
 const std::string kTitleRule(20, '-');
-
-// The counters are unsigned 32-bit numbers shown with "%d", so values of
-// 2^31 and more come out negative, as readers of these files know them.
-std::string FormatSigned(std::uint32_t number) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(static_cast<std::int32_t>(number)));
-    return buffer;
-}
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -83,63 +57,6 @@ std::string FormatLocal(platform::CalendarTime t, const char* pattern) {
 
 }  // namespace
 
-namespace detail {
-
-int FindMachineValue(const std::string& name) {
-    for (int i = 0; i < kMachineValueCount; ++i) {
-        if (name == kFields[i].RegistryName) return i;
-    }
-    return -1;
-}
-
-MachineReadEnd StoreMachineValue(MachineValues& values, int index, std::uint32_t type,
-                                 const std::vector<unsigned char>& data) {
-    if (type != platform::kRegDword && type != platform::kRegDwordBigEndian) return MachineReadEnd::WrongType;
-    // A 32-bit value with any other length is damaged; its number would be a guess.
-    if (data.size() != 4) return MachineReadEnd::WrongSize;
-
-    std::uint32_t number = 0;
-    if (type == platform::kRegDword) {
-        number = std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 | std::uint32_t(data[2]) << 16 |
-                 std::uint32_t(data[3]) << 24;
-    } else {
-        number = std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 |
-                 std::uint32_t(data[3]);
-    }
-    // The counter holds seconds; the file shows whole hours.
-    if (index == kWorkingHoursCounter) number /= 3600u;
-    values.Texts[index] = FormatSigned(number);
-    return MachineReadEnd::Complete;
-}
-
-}  // namespace detail
-
-const char* MachineValueName(int index) {
-    return index >= 0 && index < kMachineValueCount ? kFields[index].RegistryName : "";
-}
-
-const char* MachineValueLabel(int index) {
-    return index >= 0 && index < kMachineValueCount ? kFields[index].Label : "";
-}
-
-std::string MachineValuesKey(const std::string& registryPath) { return registryPath + kSubKey; }
-
-MachineValues ReadMachineValues(const std::string& registryPath) {
-    MachineValues values;
-    values.Texts.fill(kUnknown);
-    if (registryPath.empty()) return values;
-
-    // Joined as text: the configured path is used as it stands.
-    platform::RegistryKey key;
-    if (!key.Open(MachineValuesKey(registryPath))) {
-        values.End = MachineReadEnd::KeyNotOpened;
-        return values;
-    }
-    values.End = detail::EnumerateMachineValues(key, values);
-    key.Close();
-    return values;
-}
-
 void WriteIncidentInfo(const std::string& fileName, const IncidentData* incident, const std::string& archiveName,
                        const std::string& registryPath) {
     if (incident == nullptr) return;
@@ -162,7 +79,7 @@ void WriteIncidentInfo(const std::string& fileName, const IncidentData* incident
     file.WriteLine("");
     if (withMachine) {
         file.WriteLine(kRule);
-        for (int i = 0; i < kMachineValueCount; ++i) file.WriteLine(kFields[i].Label + machine.Texts[i]);
+        for (int i = 0; i < kMachineValueCount; ++i) file.WriteLine(MachineValueLabel(i) + machine.Texts[i]);
         file.WriteLine(kRule);
         file.WriteLine("");
     }

@@ -9,7 +9,15 @@
 #include "dirinfo/dir_info.h"
 #include "incident/incident_info.h"
 #include "job/ini_file.h"
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "platform/operator_text.h"
+#include "platform/report_text_file.h"
+#include "platform/profile.h"
+#include "portable/text.h"
+#include "portable/time_format.h"
 #include "sysinfo/sys_info_file.h"
 
 namespace {
@@ -233,9 +241,9 @@ void CCasewrightDoc::RunPipeline() {
 void CCasewrightDoc::ReadSettings() {
     // A working directory that cannot be named counts as one without Report.ini.
     std::string path = platform::CurrentDirectory(255);
-    if (!path.empty()) path += std::string(1, platform::kPathSeparator) + "Report.ini";
+    if (!path.empty()) path += std::string(1, platform::kPathSeparator) + report::kSettingsFileName;
     CIniFile ini(path);
-    ini.SetSection("ReportSettings");
+    ini.SetSection(report::kSettingsSection);
     // A file that stands there but cannot be read gives the defaults too;
     // unlike a missing one, that is said.
     const std::string problem = path.empty() ? std::string() : platform::ProfileFileProblem(path);
@@ -243,33 +251,28 @@ void CCasewrightDoc::ReadSettings() {
                                       : "Report.ini cannot be read, the report is made with the default settings: " +
                                             platform::ShownName(path) + ": " + problem;
 
-    const std::pair<const char*, std::vector<std::string>*> lists[] = {
-        {"InfoDir", &InfoDirs}, {"AddDir", &AddDirs}, {"AddFile", &AddFiles}};
-    for (const auto& [prefix, list] : lists) {
-        list->clear();
-        // The list ends at the first key that is missing or empty.
-        for (int n = 1;; ++n) {
-            std::string value = ini.GetString(prefix + std::to_string(n));
-            if (value.empty()) break;
-            list->push_back(std::move(value));
+    ReportSettings& settings = *this;
+    for (const report::Setting& setting : report::kSettings) {
+        switch (setting.Kind) {
+        case report::SettingKind::List: {
+            std::vector<std::string>& list = settings.*setting.List;
+            list.clear();
+            // The list ends at the first key that is missing or empty.
+            for (int n = 1;; ++n) {
+                std::string value = ini.GetString(setting.Key + std::to_string(n));
+                if (value.empty()) break;
+                list.push_back(std::move(value));
+            }
+            break;
+        }
+        case report::SettingKind::Text:
+            settings.*setting.Text = ini.GetString(setting.Key, setting.Default);
+            break;
+        case report::SettingKind::Number:
+            settings.*setting.Number = ini.GetInt(setting.Key, platform::AsciiToInt(setting.Default));
+            break;
         }
     }
-    ReportsDir = ini.GetString("ReportsDir", "Reports");
-    SystemIntegrationRegistryPath = ini.GetString("SystemIntegrationRegistryPath", "");
-    AutoCloseAfterReportCompletion = ini.GetInt("AutoCloseAfterReportCompletion", 0);
-    CompressionThreads = ini.GetInt("CompressionThreads", 0);
-}
-
-ReportSettings CCasewrightDoc::GetSettings() const {
-    ReportSettings s;
-    s.InfoDirs = InfoDirs;
-    s.AddDirs = AddDirs;
-    s.AddFiles = AddFiles;
-    s.ReportsDir = ReportsDir;
-    s.SystemIntegrationRegistryPath = SystemIntegrationRegistryPath;
-    s.AutoCloseAfterReportCompletion = AutoCloseAfterReportCompletion;
-    s.CompressionThreads = CompressionThreads;
-    return s;
 }
 
 std::string CCasewrightDoc::MakeArchiveName() {

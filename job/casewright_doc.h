@@ -1,4 +1,5 @@
-// The document: owns the site settings and runs the report job on a worker thread.
+// The document: owns the site settings (its ReportSettings, which the
+// stages read as its fields) and runs the report job on a worker thread.
 #pragma once
 
 #include <atomic>
@@ -8,10 +9,10 @@
 
 #include "archive/build_archive.h"
 #include "job/auto_reset_event.h"
-#include "platform/platform.h"
+#include "platform/lock.h"
 #include "report/report_types.h"
 
-class CCasewrightDoc {
+class CCasewrightDoc : public ReportSettings {
 public:
     explicit CCasewrightDoc(IReportFrontEnd* frontEnd = nullptr);
     virtual ~CCasewrightDoc();
@@ -59,7 +60,7 @@ public:
     static std::string MissingTextFilesMessage(const std::vector<std::string>& pathsAndReasons);
 
     // The settings of the last run.
-    ReportSettings GetSettings() const;
+    ReportSettings GetSettings() const { return *this; }
     // Why the last ReadSettings found Report.ini but could not read it (the
     // settings then took their defaults), on one line with the file's path;
     // empty when it was read or there is none.
@@ -77,15 +78,6 @@ public:
     // The archive name the last run made (empty before the first run); read
     // it only once the job has ended.
     const std::string& GetLastArchiveName() const { return LastArchiveName; }
-
-    // ReportSettings
-    std::vector<std::string> InfoDirs;
-    std::vector<std::string> AddDirs;
-    std::vector<std::string> AddFiles;
-    std::string ReportsDir;
-    std::string SystemIntegrationRegistryPath;
-    std::int32_t AutoCloseAfterReportCompletion = 0;
-    std::int32_t CompressionThreads = 0;
 
 protected:
     static void ReportThreadProc(CCasewrightDoc* document);

@@ -1,7 +1,7 @@
 #include "job/ini_file.h"
 
-#include "platform/platform.h"
-#include "platform/text.h"
+#include "platform/profile.h"
+#include "portable/text.h"
 
 std::string CIniFile::GetString(const std::string& key, const std::string& defaultValue, const char* section) {
     if (section != nullptr) Section = section;

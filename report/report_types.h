@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/time.h"
 
 // The operator's input, held by the form and read by the stages while a job runs.
 struct IncidentData {
@@ -19,17 +19,92 @@ struct IncidentData {
     std::string Description;  // lines separated by CR LF
 };
 
+// The settings of Report.ini, each declared once, in the order the job reads
+// them and the settings check lists them:
+//   X(kind, field of ReportSettings, key, default, rule)
+// kind: how its keys are read (report::SettingKind); default: the value of
+// a missing key as Report.ini would spell it (a list: none); rule: what
+// counts as valid, as README.md's table of settings says it (a test compares
+// that table with this one). Every value is read as at most 255 bytes.
+#define CASEWRIGHT_REPORT_SETTINGS(X)                                                                            \
+    X(List, InfoDirs, "InfoDir", "", "a directory that exists and can be read")                                  \
+    X(List, AddDirs, "AddDir", "", "directory, pattern, minutes before, minutes after, start offset")            \
+    X(List, AddFiles, "AddFile", "", "a file that exists (a directory is added as an empty entry)")              \
+    X(Text, ReportsDir, "ReportsDir", "Reports", "a directory that exists and can be written")                   \
+    X(Text, SystemIntegrationRegistryPath, "SystemIntegrationRegistryPath", "", "a key below HKEY_CURRENT_USER") \
+    X(Number, AutoCloseAfterReportCompletion, "AutoCloseAfterReportCompletion", "0",                             \
+      "non-zero: the window closes itself after a report")                                                       \
+    X(Number, CompressionThreads, "CompressionThreads", "0",                                                     \
+      "1 to 64 (a larger number counts as 64); missing, 0, negative or not a number: one per processor")
+
+namespace report {
+inline constexpr const char* kSettingsFileName = "Report.ini";  // in the working directory
+inline constexpr const char* kSettingsSection = "ReportSettings";
+
+enum class SettingKind {
+    List,    // the keys <key>1, <key>2, ...: the list ends at the first one missing or empty
+    Text,    // one value
+    Number,  // one value read like atoi (platform::AsciiToInt): 0 when it is no number
+};
+
+// The type of a setting's field.
+template <SettingKind Kind>
+struct SettingValue;
+template <>
+struct SettingValue<SettingKind::List> {
+    using Type = std::vector<std::string>;
+};
+template <>
+struct SettingValue<SettingKind::Text> {
+    using Type = std::string;
+};
+template <>
+struct SettingValue<SettingKind::Number> {
+    using Type = std::int32_t;
+};
+}  // namespace report
+
 // What Report.ini says, read anew at the start of every report.
 struct ReportSettings {
-    std::vector<std::string> InfoDirs;
-    std::vector<std::string> AddDirs;
-    std::vector<std::string> AddFiles;
-    std::string ReportsDir;
-    std::string SystemIntegrationRegistryPath;
-    std::int32_t AutoCloseAfterReportCompletion = 0;
-    // Threads that compress the archive: 1 to 64; 0, negative or missing: one per processor.
-    std::int32_t CompressionThreads = 0;
+#define CASEWRIGHT_SETTING_FIELD(kind, field, key, fallback, rule) \
+    report::SettingValue<report::SettingKind::kind>::Type field{};
+    CASEWRIGHT_REPORT_SETTINGS(CASEWRIGHT_SETTING_FIELD)
+#undef CASEWRIGHT_SETTING_FIELD
 };
+
+namespace report {
+// One row of CASEWRIGHT_REPORT_SETTINGS, with the field it is read into:
+// the one of List, Text and Number that matches Kind.
+struct Setting {
+    const char* Key;
+    SettingKind Kind;
+    std::vector<std::string> ReportSettings::*List;
+    std::string ReportSettings::*Text;
+    std::int32_t ReportSettings::*Number;
+    const char* Default;
+    const char* Rule;
+};
+
+constexpr Setting MakeSetting(const char* key, std::vector<std::string> ReportSettings::*field, const char* fallback,
+                              const char* rule) {
+    return {key, SettingKind::List, field, nullptr, nullptr, fallback, rule};
+}
+constexpr Setting MakeSetting(const char* key, std::string ReportSettings::*field, const char* fallback,
+                              const char* rule) {
+    return {key, SettingKind::Text, nullptr, field, nullptr, fallback, rule};
+}
+constexpr Setting MakeSetting(const char* key, std::int32_t ReportSettings::*field, const char* fallback,
+                              const char* rule) {
+    return {key, SettingKind::Number, nullptr, nullptr, field, fallback, rule};
+}
+
+inline constexpr Setting kSettings[] = {
+#define CASEWRIGHT_SETTING_ROW(kind, field, key, fallback, rule) \
+    MakeSetting(key, &ReportSettings::field, fallback, rule),
+    CASEWRIGHT_REPORT_SETTINGS(CASEWRIGHT_SETTING_ROW)
+#undef CASEWRIGHT_SETTING_ROW
+};
+}  // namespace report
 
 // The report text files, written into the working directory by their stages,
 // packed first in this order by the archive stage and deleted by the job.

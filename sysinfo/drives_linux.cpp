@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "sysinfo/linux_sources.h"
 #include "sysinfo/system_sources.h"
 

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "sysinfo/linux_sources.h"
 #include "sysinfo/system_sources.h"
 

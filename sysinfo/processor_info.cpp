@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/text.h"
+#include "portable/text.h"
 
 namespace sysinfo {
 

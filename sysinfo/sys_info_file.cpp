@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
-#include "platform/text.h"
+#include "platform/report_text_file.h"
+#include "portable/text.h"
 #include "sysinfo/system_inventory.h"
 
 namespace sysinfo {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/time.h"
 #include "report/report_types.h"
 #include "ui/activity_bar_model.h"
 

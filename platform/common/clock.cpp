@@ -1,6 +1,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/time.h"
 #include "platform/common/internal.h"
 
 namespace platform {

@@ -1,7 +1,8 @@
 // Helpers shared by the platform implementations; not for use outside platform/.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/dir_search.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,9 @@
 // A local date and time of day read as the one instant it stands for, with
 // nothing but LocalTime: the C library's mktime decides a time the clocks
 // show twice, or skip, each in its own way.
-#include "platform/platform.h"
+#include "platform/time.h"
+
+#include <initializer_list>
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace platform {
 

@@ -1,4 +1,7 @@
 // Report text files: CR LF line ends on every platform, flushed line by line.
+#include "platform/files.h"
+#include "platform/operator_text.h"
+#include "platform/report_text_file.h"
 #include "platform/common/internal.h"
 
 #include <cstdio>

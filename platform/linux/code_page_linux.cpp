@@ -1,9 +1,11 @@
 // Code pages of stored names on Linux: file names are UTF-8 bytes already,
 // and there is no OEM code page.
-#include "platform/platform.h"
-#include "platform/text.h"
+#include "platform/code_page.h"
+#include "portable/text.h"
 
 namespace platform {
+
+bool IsLeadByte(char) { return false; }
 
 bool IsOemLeadByte(char) { return false; }
 

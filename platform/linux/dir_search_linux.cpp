@@ -1,5 +1,7 @@
 // Directory search on Linux: the entries of the directory that match the
 // name pattern.
+#include "platform/dir_search.h"
+#include "portable/wildcard.h"
 #include "platform/linux/linux_internal.h"
 
 #include <dirent.h>

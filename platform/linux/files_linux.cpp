@@ -1,5 +1,11 @@
 // Files, paths and profile files on Linux.
-#include "platform/common/profile_reader.h"
+#include "platform/time.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "platform/operator_text.h"
+#include "platform/profile.h"
+#include "portable/profile_reader.h"
 #include "platform/linux/linux_internal.h"
 
 #include <algorithm>
@@ -15,8 +21,6 @@
 namespace platform {
 
 const char kPathSeparator = '/';
-
-bool IsLeadByte(char) { return false; }
 
 namespace detail {
 
@@ -417,6 +421,8 @@ std::string CurrentDirectory(std::size_t maxLength) {
     buffer.resize(buffer.find('\0'));
     return buffer.size() <= maxLength ? buffer : std::string();
 }
+
+bool EnterDirectory(const std::string& directory) { return chdir(directory.c_str()) == 0; }
 
 namespace {
 

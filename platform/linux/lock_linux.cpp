@@ -1,7 +1,8 @@
 // Directory locks and held files on Linux: flock on the file itself. Also
 // the texts that tell the operator what went wrong with such files.
 #include "platform/linux/linux_internal.h"
-#include "platform/text.h"
+#include "platform/lock.h"
+#include "platform/operator_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -193,19 +194,5 @@ void HeldFile::Release() {
     impl_->Fd = -1;
     impl_->Path.clear();
 }
-
-// ---------------------------------------------------------------------------
-
-std::string SystemErrorText() { return RuntimeErrorText(); }
-
-std::string RuntimeErrorText() {
-    const int error = errno;
-    char buffer[256];
-    // The GNU strerror_r gives its text, which need not be in buffer.
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return text != nullptr && *text != '\0' ? std::string(text) : "error " + std::to_string(error);
-}
-
-std::string ShownName(std::string_view name, bool keepLineEnds) { return MaskControls(name, true, keepLineEnds); }
 
 }  // namespace platform

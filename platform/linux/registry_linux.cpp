@@ -1,6 +1,8 @@
 // The registry below HKEY_CURRENT_USER on Linux: a registry file, read anew
 // each time a key is opened.
-#include "platform/common/registry_store.h"
+#include "platform/registry.h"
+#include "portable/registry_types.h"
+#include "portable/registry_store.h"
 #include "platform/linux/linux_internal.h"
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // A directory looked at without writing into it, on Linux.
+#include "platform/space.h"
 #include "platform/linux/linux_internal.h"
 
 #include <dirent.h>

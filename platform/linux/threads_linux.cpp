@@ -1,5 +1,5 @@
 // Threads on Linux: every thread has a nice value and an affinity mask of its own.
-#include "platform/platform.h"
+#include "platform/threads.h"
 
 #include <sched.h>
 #include <sys/resource.h>

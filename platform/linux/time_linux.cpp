@@ -1,3 +1,4 @@
+#include "platform/time.h"
 #include "platform/linux/linux_internal.h"
 
 #include <atomic>

@@ -1,5 +1,6 @@
 // Code-page conversions with the Win32 calls: the UTF-16 forms of texts for
 // the W functions, and the OEM and UTF-8 forms of stored names.
+#include "platform/code_page.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform {
@@ -39,6 +40,8 @@ bool detail::NarrowExactly(std::wstring_view text, UINT codePage, std::string& n
     WideCharToMultiByte(codePage, flags, text.data(), size, narrow.data(), n, nullptr, used);
     return usedDefault == FALSE;
 }
+
+bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
 
 bool IsOemLeadByte(char c) { return IsDBCSLeadByteEx(CP_OEMCP, static_cast<BYTE>(c)) != 0; }
 

@@ -3,6 +3,9 @@
 // Names are converted to the ANSI code page here, with '?' for a character
 // it lacks (no near character, which could name another file); such a name
 // keeps its UTF-16 form as UTF-8 as well, by which the file is opened.
+#include "platform/code_page.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform {

@@ -1,4 +1,9 @@
 // Files, paths and profile files with the Win32 calls.
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "platform/operator_text.h"
+#include "platform/profile.h"
 #include "platform/win32/win32_internal.h"
 
 #include <fcntl.h>
@@ -11,8 +16,6 @@
 namespace platform {
 
 const char kPathSeparator = '\\';
-
-bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
 
 namespace detail {
 
@@ -389,6 +392,8 @@ std::string CurrentDirectory(std::size_t maxLength) {
     buffer.resize(n);
     return buffer;
 }
+
+bool EnterDirectory(const std::string& directory) { return SetCurrentDirectoryA(directory.c_str()) != 0; }
 
 std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
                              const std::string& path, std::size_t bufferSize) {

@@ -3,7 +3,8 @@
 // when the holder dies); a held file is one open without delete sharing.
 // Also the texts that tell the operator what went wrong with such files.
 #include "platform/win32/win32_internal.h"
-#include "platform/text.h"
+#include "platform/lock.h"
+#include "platform/operator_text.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -187,28 +188,5 @@ void HeldFile::Release() {
 }
 
 std::intptr_t detail::HeldFileHandle(const HeldFile& held) { return reinterpret_cast<std::intptr_t>(held.impl_->File); }
-
-// ---------------------------------------------------------------------------
-
-std::string SystemErrorText() {
-    const DWORD error = GetLastError();
-    char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                                   nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = n > 0 && text != nullptr ? std::string(text, n) : std::string();
-    if (text != nullptr) LocalFree(text);
-    while (!result.empty() && (result.back() == ' ' || result.back() == '\r' || result.back() == '\n'))
-        result.pop_back();
-    return result.empty() ? "error " + std::to_string(error) : MaskControls(result, false);
-}
-
-std::string RuntimeErrorText() {
-    const int error = errno;
-    const char* text = std::strerror(error);
-    return text != nullptr && *text != '\0' ? std::string(text) : "error " + std::to_string(error);
-}
-
-std::string ShownName(std::string_view name, bool keepLineEnds) { return MaskControls(name, false, keepLineEnds); }
 
 }  // namespace platform

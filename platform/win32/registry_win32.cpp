@@ -1,5 +1,6 @@
 // Registry keys below HKEY_CURRENT_USER, opened for reading only.
-#include "platform/common/registry_store.h"
+#include "platform/registry.h"
+#include "portable/registry_types.h"
 #include "platform/win32/win32_internal.h"
 
 #include <algorithm>

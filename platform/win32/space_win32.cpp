@@ -1,4 +1,6 @@
 // A directory looked at without writing into it, on Windows.
+#include "platform/files.h"
+#include "platform/space.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform {

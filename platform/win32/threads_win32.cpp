@@ -1,4 +1,5 @@
 // Threads on Windows.
+#include "platform/threads.h"
 #include "platform/win32/win32_internal.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+#include "platform/time.h"
 #include "platform/win32/win32_internal.h"
 
 #include <cstdint>

@@ -8,7 +8,8 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/lock.h"
 #include "tests/support/test_support.h"
 
 #ifdef _WIN32

@@ -17,7 +17,10 @@
 
 #include "app/batch.h"
 #include "app/settings_check.h"
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
+#include "portable/registry_types.h"
 #include "tests/support/test_support.h"
 
 namespace {

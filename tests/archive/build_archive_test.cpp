@@ -1,7 +1,9 @@
 #include "archive/archive_plan.h"
 #include "archive/build_archive.h"
 #include "archive/zip_writer.h"
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // build's rule is not tested here.
 #include "archive/archive_plan.h"
 #include "archive/build_archive.h"
-#include "platform/platform.h"
+#include "platform/time.h"
 
 #include <gtest/gtest.h>
 

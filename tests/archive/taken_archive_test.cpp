@@ -5,7 +5,7 @@
 // the archive. On Windows the name cannot be taken while the file is written
 // (it is held without delete sharing): the attempt itself is refused.
 #include "archive/zip_writer.h"
-#include "platform/platform.h"
+#include "platform/lock.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // that failure on to ReadFile.
 #include "archive/build_archive.h"
 #include "archive/zip_writer.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,8 @@
 #include "tests/archive/archive_test_support.h"
 #include "tests/archive/zip_inspect.h"
 #include "tests/support/test_support.h"
+#include "platform/time.h"
+#include "platform/dir_search.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -15,7 +15,8 @@
 #include <windows.h>
 #endif
 
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/files.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
 #include "tests/support/test_support.h"
 
 #ifdef _WIN32

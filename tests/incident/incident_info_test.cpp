@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "incident/incident_info.h"
-#include "platform/platform.h"
+#include "platform/time.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -9,6 +9,9 @@
 #include "job/casewright_doc.h"
 #include "job/ini_file.h"
 #include "tests/support/test_support.h"
+#include "platform/time.h"
+#include "platform/lock.h"
+#include "portable/time_format.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,9 @@
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "platform/code_page.h"
+#include "platform/dir_search.h"
+#include "platform/files.h"
+#include "platform/report_text_file.h"
+#include "portable/time_format.h"
 #include "tests/support/test_support.h"
 
 #ifdef _WIN32

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "platform/platform.h"
+#include "platform/lock.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "platform/common/profile_reader.h"
-#include "platform/platform.h"
+#include "platform/profile.h"
+#include "portable/profile_reader.h"
 #include "tests/platform/ini_cases/cases.h"
 #include "tests/support/test_support.h"
 

@@ -1,5 +1,6 @@
-#include "platform/common/registry_store.h"
-#include "platform/platform.h"
+#include "platform/registry.h"
+#include "portable/registry_types.h"
+#include "portable/registry_store.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

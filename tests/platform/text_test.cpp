@@ -1,7 +1,7 @@
 // The text helpers every layer shares: the atoi rule (Report.ini numbers,
 // the processor's speed and count texts), the "%d" scan (command line,
 // AddDirs values), ASCII case, blanks and the UTF forms.
-#include "platform/text.h"
+#include "portable/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/threads.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

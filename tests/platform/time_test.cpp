@@ -1,4 +1,5 @@
-#include "platform/platform.h"
+#include "platform/time.h"
+#include "portable/time_format.h"
 
 #include <gtest/gtest.h>
 

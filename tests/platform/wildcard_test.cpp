@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "portable/wildcard.h"
 
 #include <gtest/gtest.h>
 

@@ -163,3 +163,4 @@ void ClosingWindowTest::EndedWhileAMessageIsOpen() {
 
 QTEST_MAIN(ClosingWindowTest)
 #include "closing_window_test.moc"
+#include "platform/time.h"

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "tests/reliability/reliability_support.h"
+#include "platform/time.h"
+#include "portable/time_format.h"
 
 namespace reliability {
 namespace {

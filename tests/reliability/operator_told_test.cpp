@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/reliability/reliability_support.h"
+#include "platform/lock.h"
 
 namespace reliability {
 namespace {

@@ -1,4 +1,5 @@
 #include "tests/reliability/reliability_support.h"
+#include "platform/time.h"
 
 #include <gtest/gtest.h>
 

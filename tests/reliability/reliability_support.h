@@ -14,6 +14,7 @@
 #include "job/casewright_doc.h"
 #include "tests/reliability/quick_doc.h"
 #include "tests/support/test_support.h"
+#include "platform/time.h"
 
 namespace reliability {
 

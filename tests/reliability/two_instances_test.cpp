@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "tests/reliability/reliability_support.h"
+#include "platform/files.h"
+#include "platform/lock.h"
 
 namespace reliability {
 namespace {

@@ -1,6 +1,6 @@
 #include "tests/support/test_support.h"
 
-#include "platform/platform.h"
+#include "platform/time.h"
 
 #include <gtest/gtest.h>
 

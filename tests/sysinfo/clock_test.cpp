@@ -1,7 +1,7 @@
 // The clock series with a fed millisecond timer and time-stamp counter.
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
+#include "portable/text.h"
 #include "sysinfo/processor_info.h"
 #include "tests/sysinfo/fake_sources.h"
 

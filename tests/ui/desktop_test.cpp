@@ -29,7 +29,7 @@
 #include <thread>
 
 #include "job/casewright_doc.h"
-#include "platform/platform.h"
+#include "platform/time.h"
 #include "tests/support/test_support.h"
 #include "ui/qt/about_dlg.h"
 #include "ui/qt/activity_bar.h"

@@ -22,7 +22,7 @@
 #include <ctime>
 
 #include "job/casewright_doc.h"
-#include "platform/platform.h"
+#include "platform/time.h"
 #include "ui/qt/activity_bar.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/pickers.h"

@@ -4,8 +4,6 @@
 
 #include <condition_variable>
 
-#include "ui/qt/main_frame.h"
-
 // One call of the worker, waiting for the user-interface thread.
 struct CDesktopFrontEnd::PendingCall {
     std::mutex Mutex;
@@ -27,9 +25,8 @@ CDesktopFrontEnd::CDesktopFrontEnd(QObject* parent) : QObject(parent) {}
 
 CDesktopFrontEnd::~CDesktopFrontEnd() { Detach(); }
 
-void CDesktopFrontEnd::Attach(CMainFrame* frame, const IncidentData* incident) {
+void CDesktopFrontEnd::Attach(const IncidentData* incident) {
     std::lock_guard<std::mutex> lock(PendingMutex);
-    Frame = frame;
     Incident = incident;
     Detached = false;
 }
@@ -73,14 +70,10 @@ void CDesktopFrontEnd::RunOnUiThread(std::function<void()> call) {
 
 void CDesktopFrontEnd::ShowStatus(const std::string& text) {
     const QString message = QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-    RunOnUiThread([this, message] {
-        if (Frame) Frame->SetMessageText(message);
-    });
+    RunOnUiThread([this, message] { emit StatusText(message); });
 }
 
 void CDesktopFrontEnd::ShowMessage(const std::string& text, MessageIcon icon) {
     const QString message = QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-    RunOnUiThread([this, message, icon] {
-        if (Frame) Frame->ShowJobMessage(message, icon);
-    });
+    RunOnUiThread([this, message, icon] { emit JobMessage(message, icon); });
 }

@@ -1,9 +1,10 @@
 // How the report job's worker thread reaches the window: every call is handed
 // to the user-interface thread and waits there until it has been carried out.
+// The window listens to the signals; the front end knows no window.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
+#include <QString>
 
 #include <atomic>
 #include <functional>
@@ -13,8 +14,6 @@
 
 #include "report/report_types.h"
 
-class CMainFrame;
-
 class CDesktopFrontEnd : public QObject, public IReportFrontEnd {
     Q_OBJECT
 
@@ -23,7 +22,7 @@ public:
     ~CDesktopFrontEnd() override;
 
     // Called on the user-interface thread before a job can run.
-    void Attach(CMainFrame* frame, const IncidentData* incident);
+    void Attach(const IncidentData* incident);
     // From now on status texts and messages are dropped, and a worker that
     // waits for one is released at once: the worker never waits for a window
     // that is going away. Called on the user-interface thread.
@@ -37,11 +36,15 @@ public:
     void ShowMessage(const std::string& text, MessageIcon icon) override;
     const IncidentData* GetIncidentData() override { return Incident; }
 
+signals:
+    // Emitted on the user-interface thread, while the worker waits.
+    void StatusText(const QString& text);
+    void JobMessage(const QString& text, MessageIcon icon);
+
 private:
     struct PendingCall;
     void RunOnUiThread(std::function<void()> call);
 
-    QPointer<CMainFrame> Frame;
     const IncidentData* Incident = nullptr;
     std::atomic<bool> Detached{false};
     std::mutex PendingMutex;

@@ -75,7 +75,9 @@ CMainFrame::CMainFrame(CCasewrightDoc& document, CDesktopFrontEnd& frontEnd, con
 
     FormView = new CCasewrightView(document, initial, this);
     setCentralWidget(FormView);
-    FrontEnd.Attach(this, FormView->GetIncidentDataPointer());
+    connect(&FrontEnd, &CDesktopFrontEnd::StatusText, this, &CMainFrame::SetMessageText);
+    connect(&FrontEnd, &CDesktopFrontEnd::JobMessage, this, &CMainFrame::ShowJobMessage);
+    FrontEnd.Attach(FormView->GetIncidentDataPointer());
 
     // The client area fits the form exactly; the window cannot be resized.
     adjustSize();

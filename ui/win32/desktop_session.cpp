@@ -6,7 +6,6 @@ CDesktopSession::CDesktopSession(const ui::FormStartValues& start)
       FrontEnd(ViewWindow),
       Doc(std::make_unique<CCasewrightDoc>(&FrontEnd)) {
     ViewWindow.SetDocument(Doc.get());
-    ViewWindow.SetFrame(&FrameWindow);
 }
 
 CDesktopSession::~CDesktopSession() {
@@ -19,7 +18,7 @@ CDesktopSession::~CDesktopSession() {
 bool CDesktopSession::Create(int showCommand) {
     if (!FrameWindow.Create()) return false;
     FrontEnd.SetFrame(FrameWindow.GetSafeHwnd());
-    ViewWindow.OnInitialUpdate();
+    FrameWindow.OnInitialUpdate();
     ShowWindow(FrameWindow.GetSafeHwnd(), showCommand);
     UpdateWindow(FrameWindow.GetSafeHwnd());
     ViewWindow.RestoreFocus();

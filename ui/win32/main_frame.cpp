@@ -122,6 +122,15 @@ void CMainFrame::SetPanes() {
     SendMessageA(StatusBar, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(edges));
 }
 
+void CMainFrame::OnInitialUpdate() {
+    View.OnInitialUpdate();
+    RecalcLayout();
+    const SIZE form = View.GetFormSize();
+    ShrinkToFit(form.cx, form.cy);
+}
+
+bool CMainFrame::IsClosePending() const { return View.IsClosePending(); }
+
 void CMainFrame::RecalcLayout() {
     if (Hwnd == nullptr) return;
     if (StatusBar != nullptr) {
@@ -198,7 +207,7 @@ void CMainFrame::OnClose() {
     // own a message box: the window goes out of sight at once but stays and
     // keeps handling messages until the job is done; the form then closes it.
     if (View.IsReportRunning()) {
-        ClosePending = true;
+        View.CloseWhenDone();
         ShowWindow(Hwnd, SW_HIDE);
         View.OnFrameHidden();
         return;

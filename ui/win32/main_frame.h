@@ -28,6 +28,10 @@ public:
     HWND GetSafeHwnd() const { return Hwnd; }
     HWND GetStatusBar() const { return StatusBar; }
 
+    // Once, before the frame is first shown: the form's initial update, then
+    // the frame fitted to the form.
+    void OnInitialUpdate();
+
     // Lays out the form above the status bar.
     void RecalcLayout();
     // Shrinks the frame, never enlarging it, so that its client area holds
@@ -40,8 +44,8 @@ public:
     // Brings the lock-key panes up to date; called when the thread is idle.
     void UpdateIndicators();
 
-    // A close request while a report job runs is kept until the job is done.
-    bool IsClosePending() const { return ClosePending; }
+    // A close request while a report job runs is kept by the form until the job is done.
+    bool IsClosePending() const;
 
     // The About box (modal).
     void ShowAboutBox();
@@ -57,6 +61,5 @@ private:
     CCasewrightView& View;
     HWND Hwnd = nullptr;
     HWND StatusBar = nullptr;
-    bool ClosePending = false;
     std::string IndicatorText[3];
 };

@@ -6,7 +6,6 @@
 
 #include "job/casewright_doc.h"
 #include "ui/resources.h"
-#include "ui/win32/main_frame.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/win32_util.h"
 
@@ -114,9 +113,13 @@ CCasewrightView::~CCasewrightView() {
 }
 
 bool CCasewrightView::Create(HWND parent) {
+    Parent = parent;
     Hwnd = CreateDialogParamA(win32ui::ResourceInstance(), MAKEINTRESOURCEA(IDD_CASEWRIGHT_FORM), parent,
                               &CCasewrightView::DialogProc, reinterpret_cast<LPARAM>(this));
-    if (Hwnd == nullptr) return false;
+    if (Hwnd == nullptr) {
+        Parent = nullptr;
+        return false;
+    }
     RECT rect{0, 0, ui::FormWidth, ui::FormHeight};
     MapDialogRect(Hwnd, &rect);
     FormSize = SIZE{rect.right, rect.bottom};
@@ -142,6 +145,7 @@ INT_PTR CALLBACK CCasewrightView::DialogProc(HWND hwnd, UINT message, WPARAM wPa
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(hwnd, DWLP_USER, 0);
         self->Hwnd = nullptr;
+        self->Parent = nullptr;
     }
     return result;
 }
@@ -222,19 +226,15 @@ bool CCasewrightView::UpdateData(bool saveAndValidate) {
 
 void CCasewrightView::OnInitialUpdate() {
     UpdateData(false);
-    if (Frame != nullptr) {
-        Frame->RecalcLayout();
-        Frame->ShrinkToFit(FormSize.cx, FormSize.cy);
-    }
     // The focus goes there when the frame is activated (RestoreFocus).
     SavedFocus = Item(ui::InitialFocusControl(Incident));
-    if (Frame != nullptr && IsWindowVisible(Frame->GetSafeHwnd())) SetFocus(SavedFocus);
+    if (Parent != nullptr && IsWindowVisible(Parent)) SetFocus(SavedFocus);
 }
 
 bool CCasewrightView::IsReportRunning() const { return Running || (Document != nullptr && Document->IsJobRunning()); }
 
 void CCasewrightView::ShowMessage(const char* text, UINT type) {
-    HWND owner = Frame != nullptr && Frame->GetSafeHwnd() != nullptr ? Frame->GetSafeHwnd() : Hwnd;
+    HWND owner = Parent != nullptr ? Parent : Hwnd;
     MessageBoxA(owner, text, win32ui::ApplicationName().c_str(), type);
 }
 
@@ -293,12 +293,10 @@ void CCasewrightView::EndRunning() {
 void CCasewrightView::OnTimer(UINT_PTR) {
     ActivityBar.StepIt();
     if (Document == nullptr) return;
-    const bool closeRequested = Frame != nullptr && Frame->IsClosePending();
-    const ui::ReportTick tick = ui::OnReportTick(*Document, closeRequested);
+    const ui::ReportTick tick = ui::OnReportTick(*Document, ClosePending);
     if (tick == ui::ReportTick::Running) return;
     EndRunning();
-    if (tick == ui::ReportTick::EndedAndClose && Frame != nullptr && Frame->GetSafeHwnd() != nullptr)
-        PostMessageA(Frame->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    if (tick == ui::ReportTick::EndedAndClose && Parent != nullptr) PostMessageA(Parent, WM_CLOSE, 0, 0);
 }
 
 bool CCasewrightView::PreTranslateMessage(MSG& msg) {

@@ -1,7 +1,9 @@
 // The report form (dialog resource 101) that fills the main frame above the
 // status bar: it holds the operator's input, starts the report job, animates
 // the activity bar on a 100 ms timer while the job runs and ends the job when
-// it is done.
+// it is done. It keeps a close request made while the job runs and closes
+// the frame (its parent window) once the job is done; it knows the frame only
+// as that window.
 #pragma once
 
 #include <windows.h>
@@ -11,7 +13,6 @@
 #include "ui/win32/activity_bar.h"
 
 class CCasewrightDoc;
-class CMainFrame;
 
 class CCasewrightView {
 public:
@@ -21,22 +22,24 @@ public:
     CCasewrightView& operator=(const CCasewrightView&) = delete;
 
     void SetDocument(CCasewrightDoc* document) { Document = document; }
-    void SetFrame(CMainFrame* frame) { Frame = frame; }
 
-    // Creates the form as a child of the frame.
+    // Creates the form as a child of the frame (parent).
     bool Create(HWND parent);
     HWND GetSafeHwnd() const { return Hwnd; }
     // Size of the form in pixels (the template's dialog units in its font).
     SIZE GetFormSize() const { return FormSize; }
 
-    // Once, when the form is first shown: fields to controls, the frame fitted
-    // to the form, the focus placed.
+    // Once, when the form is first shown: fields to controls, the focus
+    // placed (the frame then fits itself to the form).
     void OnInitialUpdate();
 
     // The operator's input as the report job reads it.
     const IncidentData& GetIncidentData() const { return Incident; }
     // From "Create Report" until the timer tick that ends the job.
     bool IsReportRunning() const;
+    // A close request while a job runs: the frame is closed when the job is done.
+    void CloseWhenDone() { ClosePending = true; }
+    bool IsClosePending() const { return ClosePending; }
 
     CActivityBar& GetActivityBar() { return ActivityBar; }
 
@@ -76,7 +79,7 @@ private:
     HWND Item(int id) const { return GetDlgItem(Hwnd, id); }
 
     CCasewrightDoc* Document = nullptr;
-    CMainFrame* Frame = nullptr;
+    HWND Parent = nullptr;  // the frame's window, while the form exists
     HWND Hwnd = nullptr;
     SIZE FormSize{};
 
@@ -86,6 +89,7 @@ private:
     HCURSOR SavedCursor = nullptr;
 
     bool Running = false;
+    bool ClosePending = false;
     bool CaptureSuspended = false;
     bool DescriptionFullPending = false;
     HWND SavedFocus = nullptr;

@@ -1,10 +1,7 @@
-// File name wildcards with the meaning Windows gives them, and the order in
-// which directory searches return names.
-#include "platform/common/internal.h"
+// File name wildcards with the meaning Windows gives them.
+#include "portable/wildcard.h"
 
-#include <algorithm>
-
-#include "platform/text.h"
+#include "portable/text.h"
 
 namespace platform {
 
@@ -49,25 +46,5 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
         return Glob(pattern.substr(0, lastNonStar), name);
     return false;
 }
-
-namespace detail {
-
-bool NameOrderLess(const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(ToUpperAscii(a[i]));
-        const auto y = static_cast<unsigned char>(ToUpperAscii(b[i]));
-        if (x != y) return x < y;
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
-}
-
-void SortByName(std::vector<DirEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const DirEntry& x, const DirEntry& y) { return NameOrderLess(x.Name, y.Name); });
-}
-
-}  // namespace detail
 
 }  // namespace platform

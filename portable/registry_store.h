@@ -26,7 +26,7 @@
 // a later section may make the key anew.
 #pragma once
 
-#include "platform/platform.h"
+#include "portable/registry_types.h"
 
 #include <cstdint>
 #include <string>

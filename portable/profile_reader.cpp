@@ -1,6 +1,6 @@
-#include "platform/common/profile_reader.h"
+#include "portable/profile_reader.h"
 
-#include "platform/text.h"
+#include "portable/text.h"
 
 namespace platform {
 

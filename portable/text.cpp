@@ -1,4 +1,4 @@
-#include "platform/text.h"
+#include "portable/text.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 // strftime for the conversions the reports use, with the English names of
 // the "C" locale whatever locale the process runs in.
-#include "platform/platform.h"
+#include "portable/time_format.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/common/registry_store.h"
+#include "portable/registry_store.h"
 
 #include <algorithm>
 
-#include "platform/text.h"
+#include "portable/text.h"
 
 namespace platform {
 
