@@ -352,7 +352,9 @@ TEST_F(CompareProgram, BadUsageIs64InThisModeAndHelpListsTheStatuses) {
         const ProgramRun run = RunIn(reports_.Path(), args);
         EXPECT_EQ(run.Status, 0) << args << "\n" << run.Err;
         EXPECT_EQ(run.Err, "") << args;
-        if (std::string(args).find("--json") != std::string::npos) EXPECT_EQ(run.Out.substr(0, 1), "{") << args;
+        if (std::string(args).find("--json") != std::string::npos) {
+            EXPECT_EQ(run.Out.substr(0, 1), "{") << args;
+        }
     }
     const ProgramRun help = RunIn(reports_.Path(), "--help");
     EXPECT_EQ(help.Status, 0);
