@@ -92,12 +92,24 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
     };
     bool batchWords = false;
     bool compareWords = false;
+    // NEW and OLD are the first two words after --compare that are no
+    // option: "--compare --json NEW OLD" reads as "--compare NEW OLD --json".
+    // A file whose name starts with "--" is named as ./--name.
+    std::vector<std::size_t> compareFiles;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
         if (word == "--batch" || word == "--check") batchWords = true;
-        if (word == "--compare") {
+        if (word == "--compare" && !compareWords) {
             compareWords = true;
-            i += 2;  // NEW and OLD
+            std::size_t next = i + 1;
+            for (; next < arguments.size() && compareFiles.size() < 2; ++next) {
+                const std::string& after = arguments[next];
+                if (after == "-C" || after == "--code-page")
+                    ++next;
+                else if (after.compare(0, 2, "--") != 0 && after.compare(0, 3, "-C=") != 0)
+                    compareFiles.push_back(next);
+            }
+            if (compareFiles.size() == 2) i = compareFiles[1];
         } else if (takesNextWord(word)) {
             ++i;
         }
@@ -127,16 +139,18 @@ BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments) {
             return true;
         };
         std::string directory, codePage;
-        if (arg == "--compare") {
+        if (std::find(compareFiles.begin(), compareFiles.end(), i) != compareFiles.end()) {
+            continue;  // NEW or OLD, taken with --compare
+        } else if (arg == "--compare") {
             if (options.Compare) fail("--compare is given twice");
             options.Compare = true;
-            if (i + 2 >= arguments.size()) {
+            if (compareFiles.size() < 2) {
                 fail("--compare needs two files: NEW OLD");
                 i = arguments.size();
                 continue;
             }
-            options.CompareNew = arguments[++i];
-            options.CompareOld = arguments[++i];
+            options.CompareNew = arguments[compareFiles[0]];
+            options.CompareOld = arguments[compareFiles[1]];
         } else if (arg == "--json") {
             if (!compareWords) fail("--json goes with --compare");
             options.Json = true;

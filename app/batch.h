@@ -33,7 +33,8 @@ struct BatchOptions {
 // with two hyphens is a usage error, and so are those three without --batch
 // or --check. What is left goes to the flag parser, which ignores the
 // single-letter flags that mean nothing (/C among them).
-// --compare NEW OLD takes the next two words as they stand; with it come
+// --compare NEW OLD takes the next two words after it that are no option
+// (an option may stand before, between or after them); with it come
 // --json and --code-page N (--code-page=N), and nothing else but -C, --help
 // and --version: the flags and the words of a report are usage errors then.
 BatchOptions ExtractBatchOptions(std::vector<std::string>& arguments);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -104,18 +106,28 @@ protected:
         return {};
     }
 
-    // The log times of the sample site around an incident at 07:45 on 1 January 2026.
+    // The log times of the sample site around an incident at 07:45 on 1 January
+    // 2026, from sample/log-times ("file date time", local time in Berlin), as
+    // the demo sets them.
     void StampLogs() {
-        const struct {
-            const char* Name;
-            int Hour, Minute, Second;
-        } logs[] = {{"a-shift.log", 6, 0, 5},  {"b-warmup.log", 7, 10, 0},  {"c-fault.log", 7, 44, 59},
-                    {"d-stop.log", 7, 46, 30}, {"e-restart.log", 8, 30, 0}, {"f-later.log", 9, 30, 0},
-                    {"head3.trc", 7, 44, 59}};
+        std::ifstream in(CASEWRIGHT_SAMPLE_LOG_TIMES);
+        ASSERT_TRUE(in) << CASEWRIGHT_SAMPLE_LOG_TIMES;
         ScopedEnv tz("TZ", "Europe/Berlin");
-        for (const auto& l : logs)
-            SetLastWriteTime(site_.Path() / "Machine/Logs" / l.Name,
-                             LocalCalendarTime(2026, 1, 1, l.Hour, l.Minute, l.Second));
+        int stamped = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream fields(line);
+            std::string name, date, time;
+            fields >> name >> date >> time;
+            int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+            ASSERT_EQ(std::sscanf(date.c_str(), "%4d-%2d-%2d", &year, &month, &day), 3) << line;
+            ASSERT_EQ(std::sscanf(time.c_str(), "%2d:%2d:%2d", &hour, &minute, &second), 3) << line;
+            const fs::path path = site_.Path() / name;
+            ASSERT_TRUE(fs::is_regular_file(path)) << "sample/log-times names " << name << ", which the site lacks";
+            SetLastWriteTime(path, LocalCalendarTime(year, month, day, hour, minute, second));
+            ++stamped;
+        }
+        ASSERT_GT(stamped, 0) << "no log times in " << CASEWRIGHT_SAMPLE_LOG_TIMES;
     }
 
     TempDir site_;
@@ -261,7 +273,7 @@ TEST_F(BatchSystem, HelpAndVersion) {
 }
 
 TEST_F(BatchSystem, CheckOfTheSampleSiteNamesTheReportsEntriesAndChangesNothing) {
-    StampLogs();
+    ASSERT_NO_FATAL_FAILURE(StampLogs());
     const auto before = Tree(site_.Path());
     std::string out, err;
     // The sample site names one AddFile that is missing on purpose.

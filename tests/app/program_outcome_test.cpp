@@ -25,68 +25,9 @@ using Lines = std::vector<std::string>;
 
 const char kSep = platform::kPathSeparator;
 
-struct ProgramRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-// Runs the program in dir with args, standard output and error into files;
-// on Linux launcher comes before the program (taskset ...). A program that
-// has not ended after two minutes (a window waiting for an operator) is
-// ended, with status -1.
+// On Linux launcher comes before the program (taskset ...).
 ProgramRun RunIn(const fs::path& dir, const std::string& args, const std::string& launcher = "") {
-    TempDir io;
-    const fs::path outFile = io / "out.txt";
-    const fs::path errFile = io / "err.txt";
-    ProgramRun run;
-#ifdef _WIN32
-    (void)launcher;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    auto create = [&](const fs::path& p) {
-        return CreateFileA(p.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    };
-    const HANDLE out = create(outFile);
-    const HANDLE err = create(errFile);
-    std::string command = "\"" + std::string(CASEWRIGHT_EXE) + "\" " + args;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.string().c_str(), &startup,
-                       &process)) {
-        DWORD status = static_cast<DWORD>(-1);
-        if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
-            TerminateProcess(process.hProcess, status);
-            WaitForSingleObject(process.hProcess, INFINITE);
-        } else {
-            GetExitCodeProcess(process.hProcess, &status);
-        }
-        run.Status = static_cast<int>(status);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-#else
-    run.Status = Run("(cd " + ShQuote(dir.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + launcher + " " +
-                     ShQuote(CASEWRIGHT_EXE) + " " + args + " >" + ShQuote(outFile.string()) + " 2>" +
-                     ShQuote(errFile.string()) + ")");
-#endif
-    run.Out = ReadFile(outFile);
-    run.Err = ReadFile(errFile);
-    // The Windows runtime writes "\n" to a file as CR LF.
-    for (std::string* text : {&run.Out, &run.Err}) {
-        std::string plain;
-        for (std::size_t i = 0; i < text->size(); ++i)
-            if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) plain += (*text)[i];
-        *text = plain;
-    }
-    return run;
+    return RunProgramIn(CASEWRIGHT_EXE, dir, args, launcher);
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -73,24 +73,24 @@ TEST_F(UnreadableSource, OnlyThatEntryIsLeftOutAndTheArchiveGoesOn) {
                              std::to_string(offset));
                 const fs::path zip = dir / "out.zip";
                 fs::remove(zip);
-                ZipWriter zip_;
-                zip_.Open(zip.string(), spanned, spanned ? 1440000 : 0);
+                ZipWriter writer;
+                writer.Open(zip.string(), spanned, spanned ? 1440000 : 0);
                 Names expected;
                 std::size_t failures = 0;
                 for (const std::string& source : position.sources) {
                     const std::string path = source == "!" ? kUnreadable : Path(source);
                     bool added = false;
-                    EXPECT_NO_THROW(added = zip_.AddFile(path, 9, source == "!" ? offset : 0)) << source;
+                    EXPECT_NO_THROW(added = writer.AddFile(path, 9, source == "!" ? offset : 0)) << source;
                     EXPECT_EQ(added, source != "!") << source;
                     if (source == "!")
                         ++failures;
                     else
                         expected.push_back(Stored(dir / source));
                 }
-                EXPECT_NO_THROW(zip_.Close());
-                EXPECT_EQ(zip_.NotStoredCount(), failures);
-                ASSERT_EQ(zip_.FailedSources().size(), failures);
-                for (const auto& failed : zip_.FailedSources()) {
+                EXPECT_NO_THROW(writer.Close());
+                EXPECT_EQ(writer.NotStoredCount(), failures);
+                ASSERT_EQ(writer.FailedSources().size(), failures);
+                for (const auto& failed : writer.FailedSources()) {
                     EXPECT_EQ(failed.SourcePath, kUnreadable);
 #ifndef _WIN32
                     EXPECT_EQ(failed.Reason, "Input/output error");

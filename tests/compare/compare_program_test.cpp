@@ -20,65 +20,9 @@ namespace {
 using namespace testsupport;
 using Lines = std::vector<std::string>;
 
-struct ProgramRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-// Runs the program in dir with args, standard output and error into files.
 ProgramRun RunIn(const fs::path& dir, const std::string& args, const std::string& registryFile = "") {
-    TempDir io;
-    const fs::path outFile = io / "out.txt";
-    const fs::path errFile = io / "err.txt";
-    ProgramRun run;
-#ifdef _WIN32
-    (void)registryFile;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    auto create = [&](const fs::path& p) {
-        return CreateFileA(p.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    };
-    const HANDLE out = create(outFile);
-    const HANDLE err = create(errFile);
-    std::string command = "\"" + std::string(CASEWRIGHT_EXE) + "\" " + args;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.string().c_str(), &startup,
-                       &process)) {
-        DWORD status = static_cast<DWORD>(-1);
-        if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
-            TerminateProcess(process.hProcess, status);
-            WaitForSingleObject(process.hProcess, INFINITE);
-        } else {
-            GetExitCodeProcess(process.hProcess, &status);
-        }
-        run.Status = static_cast<int>(status);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-#else
-    const std::string registry = registryFile.empty() ? "" : "CASEWRIGHT_REGISTRY=" + ShQuote(registryFile) + " ";
-    run.Status = Run("(cd " + ShQuote(dir.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY TZ=Europe/Berlin " +
-                     registry + ShQuote(CASEWRIGHT_EXE) + " " + args + " >" + ShQuote(outFile.string()) + " 2>" +
-                     ShQuote(errFile.string()) + ")");
-#endif
-    run.Out = ReadFile(outFile);
-    run.Err = ReadFile(errFile);
-    for (std::string* text : {&run.Out, &run.Err}) {
-        std::string plain;
-        for (std::size_t i = 0; i < text->size(); ++i)
-            if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) plain += (*text)[i];
-        *text = plain;
-    }
-    return run;
+    const std::string registry = registryFile.empty() ? "" : "CASEWRIGHT_REGISTRY=" + ShQuote(registryFile);
+    return RunProgramIn(CASEWRIGHT_EXE, dir, args, "TZ=Europe/Berlin " + registry);
 }
 
 bool Has(const Lines& lines, const std::string& line) {
@@ -332,6 +276,7 @@ TEST_F(CompareProgram, BadUsageIs64InThisModeAndHelpListsTheStatuses) {
         {"--compare", 64, "--compare needs two files: NEW OLD"},
         {"--compare a.txt", 64, "--compare needs two files: NEW OLD"},
         {"--compare a.txt a.txt --frobnicate", 64, "unknown option --frobnicate"},
+        {"--compare --frobnicate a.txt a.txt", 64, "unknown option --frobnicate"},
         {"--frobnicate --compare a.txt a.txt", 64, "unknown option --frobnicate"},
         {"--compare a.txt a.txt /e=E-1", 64, "unexpected argument /e=E-1"},
         {"--compare a.txt a.txt --batch", 64, "--batch does not go with --compare"},
@@ -344,8 +289,17 @@ TEST_F(CompareProgram, BadUsageIs64InThisModeAndHelpListsTheStatuses) {
         EXPECT_EQ(run.Status, c.Status) << c.Args << "\n" << run.Err;
         EXPECT_TRUE(Contains(run.Err, c.Err)) << c.Args << "\n" << run.Err;
     }
-    const ProgramRun empty = RunIn(reports_.Path(), "--compare a.txt a.txt --code-page 1250");
-    EXPECT_EQ(empty.Status, 0) << empty.Err;
+    // The options of the mode may also stand before NEW OLD, as operators type them.
+    for (const char* args : {"--compare a.txt a.txt --code-page 1250", "--compare --code-page 1250 a.txt a.txt",
+                             "--compare --code-page=1250 --json a.txt a.txt", "--json --compare a.txt a.txt",
+                             "--compare -C . a.txt a.txt"}) {
+        const ProgramRun run = RunIn(reports_.Path(), args);
+        EXPECT_EQ(run.Status, 0) << args << "\n" << run.Err;
+        EXPECT_EQ(run.Err, "") << args;
+        if (std::string(args).find("--json") != std::string::npos) {
+            EXPECT_EQ(run.Out.substr(0, 1), "{") << args;
+        }
+    }
     const ProgramRun help = RunIn(reports_.Path(), "--help");
     EXPECT_EQ(help.Status, 0);
     EXPECT_TRUE(Contains(help.Out, "  --compare: 0 nothing differs; else the sum of 1 files changed")) << help.Out;

@@ -347,8 +347,9 @@ TEST(UnreadableFiles, AreSkippedAndEverythingElseIsPacked) {
         fs::permissions(p, fs::perms::none, fs::perm_options::replace);
     fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::replace);
 
+    const char* const tz = std::getenv("TZ");
     const ProgramRun run = RunProgram(site, "--batch /d=15.03.2004 /t=14:05:09 /e=E-1 --description x",
-                                      "TZ=" + std::string(std::getenv("TZ") ? std::getenv("TZ") : "UTC0"), true);
+                                      "TZ=" + std::string(tz ? tz : "UTC0"), true);
     fs::permissions(site / "Closed", fs::perms::owner_all, fs::perm_options::replace);
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_EQ(run.Err, "");

@@ -189,6 +189,22 @@ std::string ShQuote(const std::string& text);
 // Runs a command of the host's shell; exit status, output (stdout and stderr).
 int RunHost(const std::string& command, std::string* output = nullptr);
 
+// What a run of a program left: its exit status, standard output and
+// standard error (CR LF read as LF: the Windows runtime writes "\n" to a file
+// as CR LF).
+struct ProgramRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+// Runs the program exe in dir with args, its output into files, without a
+// display. On Linux prefix comes before the
+// program (environment assignments NAME=value, a launcher such as taskset);
+// the Windows build takes none. A program that has not ended after two
+// minutes (a window waiting for an operator) is ended, with status -1.
+ProgramRun RunProgramIn(const std::string& exe, const fs::path& dir, const std::string& args,
+                        const std::string& prefix = "");
+
 // Result of reading an archive with a real reader.
 struct ArchiveCheck {
     bool Ok = false;

@@ -4,6 +4,9 @@
 // with the status it must end with.
 #include <gtest/gtest.h>
 
+// Before Xlib, which defines Status as a macro.
+#include "tests/support/test_support.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,8 +22,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "tests/support/test_support.h"
 
 extern char** environ;
 
