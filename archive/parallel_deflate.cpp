@@ -1,6 +1,6 @@
 #include "archive/parallel_deflate.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,73 +20,46 @@ unsigned CompressionThreadsFor(std::int32_t configured) {
 
 // ---------------------------------------------------------------------------
 
-struct BlockDeflater::State {
-    z_stream Stream{};
-    bool Started = false;
-    int Level = 0;
-};
-
-BlockDeflater::BlockDeflater() : state_(std::make_unique<State>()) {}
-
-BlockDeflater::~BlockDeflater() {
-    if (state_->Started) deflateEnd(&state_->Stream);
+int EngineLevelFor(int level) {
+    if (level <= 0) return 0;
+    if (level >= 9) return kEngineLevel;
+    return std::min(level, kEngineLevel);
 }
 
-void BlockDeflater::Start(int level) {
-    if (state_->Started && state_->Level == level) {
-        if (deflateReset(&state_->Stream) != Z_OK) throw ZipException("deflate cannot be started");
-        return;
-    }
-    if (state_->Started) deflateEnd(&state_->Stream);
-    state_->Started = false;
-    std::memset(&state_->Stream, 0, sizeof state_->Stream);
-    const int r = deflateInit2(&state_->Stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    if (r == Z_MEM_ERROR) throw std::bad_alloc();
-    if (r != Z_OK) throw ZipException("deflate cannot be started");
-    state_->Started = true;
-    state_->Level = level;
-}
+BlockDeflater::BlockDeflater() = default;
+
+BlockDeflater::~BlockDeflater() = default;
 
 void BlockDeflater::Compress(DeflateBlock& block) {
-    Start(block.Level);
-    z_stream& zs = state_->Stream;
-    if (block.DictionarySize > 0 &&
-        deflateSetDictionary(&zs, block.Input.data(), static_cast<uInt>(block.DictionarySize)) != Z_OK)
-        throw ZipException("deflate dictionary refused");
-    const std::size_t size = block.DataSize();
-    block.Crc = static_cast<std::uint32_t>(crc32(0L, block.Data(), static_cast<uInt>(size)));
-
-    // Room for the whole block in one call, plus the few bytes of the flush.
-    block.Output.resize(deflateBound(&zs, static_cast<uLong>(size)) + 16);
-    zs.next_in = const_cast<Bytef*>(block.Data());
-    zs.avail_in = static_cast<uInt>(size);
-    std::size_t produced = 0;
-    const int flush = block.Last ? Z_FINISH : Z_SYNC_FLUSH;
-    for (;;) {
-        zs.next_out = block.Output.data() + produced;
-        zs.avail_out = static_cast<uInt>(block.Output.size() - produced);
-        const int r = deflate(&zs, flush);
-        if (r == Z_STREAM_ERROR) throw ZipException("deflate failed");
-        produced = block.Output.size() - zs.avail_out;
-        if (block.Last ? r == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out > 0)) break;
-        if (r == Z_BUF_ERROR && zs.avail_out > 0) throw ZipException("deflate made no progress");
-        block.Output.resize(block.Output.size() * 2);
+    const int level = EngineLevelFor(block.Level);
+    try {
+        if (!engine_ || engine_->Level() != level) {
+            engine_.reset();
+            engine_ = std::make_unique<DeflateEngine>(level);
+        }
+        const std::size_t size = block.DataSize();
+        block.Crc = static_cast<std::uint32_t>(libdeflate_crc32(0, block.Data(), size));
+        block.Output.clear();
+        engine_->Compress(block.Data(), size, block.Last, block.Output);
+    } catch (const DeflateEngineError& e) {
+        throw ZipException(e.what());
     }
-    block.Output.resize(produced);
 }
 
 // ---------------------------------------------------------------------------
 
 DeflatePool::DeflatePool(unsigned threads) {
     requested_ = std::clamp<unsigned>(threads, 1, kMaxCompressionThreads);
-    capacity_ = 2 * static_cast<std::size_t>(requested_) + 2;
+    capacity_ = std::min(2 * static_cast<std::size_t>(requested_) + 2, kMaxBlocksInFlight);
+    // Two blocks beyond those being compressed: the oldest being written, the next being read.
+    const unsigned started = std::min<unsigned>(requested_, static_cast<unsigned>(capacity_ - 2));
     for (std::size_t i = 0; i < capacity_; ++i) {
         slots_.push_back(std::make_unique<Slot>());
         slots_.back()->Block.PoolSlot = i;
         free_.push_back(slots_.back().get());
     }
     try {
-        for (unsigned i = 0; i < requested_; ++i) workers_.emplace_back([this] { Work(); });
+        for (unsigned i = 0; i < started; ++i) workers_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
         // Fewer threads than asked for; with none the blocks are compressed
         // by the thread that waits for them.

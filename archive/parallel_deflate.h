@@ -1,15 +1,15 @@
 // Deflate of an entry's content in blocks that a pool of threads compresses
 // at once, joined into one standard raw deflate stream.
 //
-// The content is cut into blocks of kDeflateBlockSize bytes. Each block is
-// compressed on its own, primed with the 32 KiB before it as the dictionary,
-// so that matches reach back across the cut as in one stream. Every block but
-// the last ends with a sync flush (an empty stored block, so the next block's
-// output starts at a byte boundary); the last ends the stream. The output of
-// the blocks, written one after the other, is one stream that every inflater
-// reads. Each block's CRC-32 is computed with it and joined in order with
-// crc32_combine. Block boundaries depend only on the content, so the bytes
-// are the same whatever the number of threads.
+// The content is cut into blocks of kDeflateBlockSize bytes. The deflate
+// engine (archive/deflate_engine.h) compresses each block on its own with
+// libdeflate, or stores it when it would hardly shrink; every block but the
+// entry's last becomes a middle piece of the stream (no final block, ending
+// at a byte boundary), the last ends the stream. The output of the blocks,
+// written one after the other, is one stream that every inflater reads. Each
+// block's CRC-32 is computed with it and joined in order with crc32_combine.
+// Block boundaries depend only on the content, so the bytes are the same
+// whatever the number of threads.
 #pragma once
 
 #include <condition_variable>
@@ -22,11 +22,21 @@
 #include <thread>
 #include <vector>
 
+#include "archive/deflate_engine.h"
+
 namespace archive {
 
-constexpr std::size_t kDeflateBlockSize = 128 * 1024;
-constexpr std::size_t kDeflateDictionarySize = 32 * 1024;
+constexpr std::size_t kDeflateBlockSize = kEngineBlockSize;
+// Blocks are compressed on their own: no content before a block primes it.
+constexpr std::size_t kDeflateDictionarySize = 0;
 constexpr unsigned kMaxCompressionThreads = 64;
+// The blocks in flight at most, whatever the thread count: each holds up to a
+// block of input and its output (at most a block and a few bytes), so that
+// the read-ahead stays at 24 MiB and, with an engine per thread (well below
+// 1 MiB each), the whole stage below 64 MiB even beside the plan of a site of
+// many thousand files (the benchmark's logs: 62 MiB with 32 blocks, 15
+// threads). The pool starts no more threads than this leaves work for.
+constexpr std::size_t kMaxBlocksInFlight = 24;
 
 // The number of compressing threads for a configured value: a positive value
 // up to kMaxCompressionThreads, anything else one per processor the program
@@ -36,11 +46,12 @@ unsigned CompressionThreadsFor(std::int32_t configured);
 // One block of an entry's content and, once compressed, its part of the
 // entry's deflate stream.
 struct DeflateBlock {
-    // The dictionary (up to 32 KiB of content before the block), then the block's data.
+    // Content before the block that the writer keeps (DictionarySize bytes,
+    // not compressed), then the block's data.
     std::vector<std::uint8_t> Input;
     std::size_t DictionarySize = 0;
-    int Level = 9;
-    bool Last = false;  // ends the stream; otherwise a sync flush ends the block
+    int Level = 9;      // the entry's deflate level (see EngineLevelFor)
+    bool Last = false;  // ends the stream; otherwise a middle piece of it
 
     // Set by the compression.
     std::vector<std::uint8_t> Output;
@@ -53,8 +64,12 @@ struct DeflateBlock {
     std::size_t DataSize() const { return Input.size() - DictionarySize; }
 };
 
-// Compresses blocks one after the other with one deflate state, reset for
-// each block (raw deflate, window bits 15, memory level 8, default strategy).
+// The engine level for an entry's deflate level: 9 (the archive's) is the
+// engine's chosen kEngineLevel, 1 to 8 the same libdeflate level but no higher
+// than that, 0 and below store.
+int EngineLevelFor(int level);
+
+// Compresses blocks one after the other with one deflate engine.
 class BlockDeflater {
 public:
     BlockDeflater();
@@ -66,10 +81,7 @@ public:
     void Compress(DeflateBlock& block);
 
 private:
-    void Start(int level);
-
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<DeflateEngine> engine_;
 };
 
 // A fixed number of compressing threads, running below normal priority, and
@@ -84,11 +96,13 @@ public:
     DeflatePool& operator=(const DeflatePool&) = delete;
 
     // Threads actually running (fewer than asked for when the system refused
-    // some; with none, Wait compresses on the calling thread).
+    // some or kMaxBlocksInFlight leaves no work for them; with none, Wait
+    // compresses on the calling thread).
     unsigned Threads() const { return static_cast<unsigned>(workers_.size()); }
     unsigned RequestedThreads() const { return requested_; }
     // Blocks in flight at most: two per thread and two more, so that every
-    // thread has the next block waiting while the oldest ones are written.
+    // thread has the next block waiting while the oldest ones are written,
+    // but no more than kMaxBlocksInFlight.
     std::size_t Capacity() const { return capacity_; }
     // No block is taken.
     bool Idle() const { return free_.size() == capacity_; }

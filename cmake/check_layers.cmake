@@ -55,11 +55,11 @@ set(_cw_os_places_text "platform/linux/, platform/win32/, sysinfo/*_linux.cpp, s
 sysinfo/cpuid_*.cpp, ui/qt/, ui/win32/")
 
 # The headers in angle brackets that are no call of the operating system:
-# those of the C++ library (no ".h"), of the C library, and zlib.
+# those of the C++ library (no ".h"), of the C library, zlib and libdeflate.
 set(_cw_c_headers
   assert.h complex.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h math.h
   setjmp.h signal.h stdalign.h stdarg.h stdatomic.h stdbool.h stddef.h stdint.h stdio.h stdlib.h
-  string.h tgmath.h time.h uchar.h wchar.h wctype.h zlib.h)
+  string.h tgmath.h time.h uchar.h wchar.h wctype.h zlib.h libdeflate.h)
 
 # The folders whose libraries are named cw_<folder>.
 set(_cw_known "")

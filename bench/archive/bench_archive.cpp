@@ -1,22 +1,27 @@
-// Benchmark of the archive stage on generated machine logs.
+// Benchmark of the archive stage on generated machine logs and on machine
+// binaries (a tar of the machine's shared libraries).
 //
 // Generates log-like text files (timestamps, levels, module names, varying
 // numbers and messages) in a temporary folder: a few large logs, some of a
-// few megabytes and many small ones, 220 MB by default. Packs them with the
-// archive stage (BuildArchive, as a report does: one AddDirs value that takes
-// every log) with 1, 2 and all compressing threads, plain and once spanned
-// into 1,440,000-byte volumes, and in the same run with `pigz -9 -p N` for the
-// same thread counts and with `zip -9`. Prints each one's time and peak memory
-// (every packer runs in a child process of its own; ru_maxrss of that child),
-// the ratio to pigz, and the compressed size beside one zlib level-9 stream per
-// file. Then the same for one large log (2000 MB by default) with all threads.
-// The stage's compressing threads run below normal priority (nice 5 on
-// Linux); on a machine shared with other work pigz is also measured at that
-// priority.
-// The archives are tested with `unzip -tqq`; everything is deleted afterwards.
+// few megabytes and many small ones, 220 MB by default; and a tar of shared
+// libraries below /usr/lib, 100 MB by default. Packs each set with the archive
+// stage (BuildArchive, as a report does: one AddDirs value that takes every
+// file of the set) with 1, 2, 4 and all compressing threads, and in the same
+// run with `pigz -9 -p N` for the same thread counts (and `nice -n 5 pigz`,
+// since the stage's compressing threads run below normal priority). Prints
+// each one's time and peak memory (every packer runs in a child process of
+// its own; ru_maxrss of that child), the ratio to pigz, and the compressed
+// size beside one zlib level-9 stream per file. Then the logs spanned into
+// 1,440,000-byte volumes and with `zip -9`, and one large log (2000 MB by
+// default) with all threads. The archives of every thread count must be
+// byte-identical and pass `unzip -tqq`; everything is deleted afterwards.
 //
-// Usage: bench_archive [work-folder] [megabytes] [large-log-megabytes]
+// Usage: bench_archive [work-folder] [log-megabytes] [large-log-megabytes] [binary-megabytes]
 //   0 as large-log-megabytes leaves that part out.
+//        bench_archive --make-data DIR [log-megabytes] [binary-megabytes]
+//   writes the logs to DIR/logs and the tar of libraries to DIR/bin;
+//        bench_archive --stage DIR PATTERN THREADS
+//   runs the archive stage once on DIR's files (into DIR/../reports).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,8 +43,11 @@
 #include "archive/build_archive.h"
 #include "archive/parallel_deflate.h"
 #include "archive/zip_writer.h"
+#include "bench/archive/bench_data.h"
 
 namespace fs = std::filesystem;
+using benchdata::NextRandom;
+using benchdata::WriteLog;
 
 namespace {
 
@@ -49,63 +57,6 @@ struct RunResult {
     double CpuSeconds = 0;  // user and system time of the child
     long PeakKiB = 0;
 };
-
-std::uint64_t NextRandom(std::uint64_t& state) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-}
-
-// One log file of about size bytes, written in blocks.
-void WriteLog(const fs::path& path, std::size_t size, std::uint64_t seed) {
-    static const char* const kLevels[] = {"INFO ", "INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"};
-    static const char* const kModules[] = {"AxisControl", "Spindle",     "Coolant", "PLC",
-                                           "HMI",         "ToolChanger", "Safety",  "Network"};
-    static const char* const kMessages[] = {
-        "position reached x=%lu.%03lu y=%lu.%03lu",
-        "temperature %lu.%lu C within limits",
-        "cycle %lu finished in %lu ms",
-        "tool %lu loaded, wear %lu%%",
-        "retrying connection to 10.0.%lu.%lu",
-        "door interlock state changed to %lu (code %lu)",
-        "feed override %lu%%, rapid override %lu%%",
-        "program block N%lu executed, queue %lu",
-    };
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        std::exit(2);
-    }
-    std::uint64_t state = seed * 2654435761u + 1;
-    std::uint64_t ms = 1710511509000ull + seed * 3600000ull;
-    std::string block;
-    std::size_t written = 0;
-    char line[256];
-    char message[160];
-    while (written < size) {
-        block.clear();
-        while (block.size() < std::min<std::size_t>(65536, size - written)) {
-            ms += NextRandom(state) % 900;
-            const std::uint64_t r = NextRandom(state);
-            const std::time_t t = static_cast<std::time_t>(ms / 1000);
-            std::tm tm{};
-            gmtime_r(&t, &tm);
-            std::snprintf(message, sizeof message, kMessages[r % 8], static_cast<unsigned long>((r >> 8) % 1000),
-                          static_cast<unsigned long>((r >> 18) % 1000), static_cast<unsigned long>((r >> 28) % 1000),
-                          static_cast<unsigned long>((r >> 38) % 1000));
-            const int n = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d.%03u [%s] %-11s %s\r\n",
-                                        tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                                        static_cast<unsigned>(ms % 1000), kLevels[(r >> 48) % 6],
-                                        kModules[(r >> 52) % 8], message);
-            block.append(line, static_cast<std::size_t>(n));
-        }
-        const std::size_t n = std::min(block.size(), size - written);
-        std::fwrite(block.data(), 1, n, f);
-        written += n;
-    }
-    std::fclose(f);
-}
 
 // Runs job in a child process and measures it.
 template <typename Job>
@@ -147,15 +98,15 @@ public:
     const IncidentData* GetIncidentData() override { return nullptr; }
 };
 
-// The archive stage as a report runs it: the logs of one directory, every
-// file of it in the window. An archive of the same name from an earlier run
-// is removed first (the stage never replaces a file).
-bool RunArchiveStage(const fs::path& work, const fs::path& logs, const std::string& archiveName, int threads,
-                     bool spanned) {
+// The archive stage as a report runs it: the files of one directory that
+// match pattern, every file of it in the window. An archive of the same name
+// from an earlier run is removed first (the stage never replaces a file).
+bool RunArchiveStage(const fs::path& work, const fs::path& dir, const std::string& pattern,
+                     const std::string& archiveName, int threads, bool spanned) {
     if (chdir(work.c_str()) != 0) return false;
     ReportSettings settings;
     settings.ReportsDir = (work / "reports").string();
-    settings.AddDirs = {logs.string() + ",*.log,-1,-1,0"};
+    settings.AddDirs = {dir.string() + "," + pattern + ",-1,-1,0"};
     settings.CompressionThreads = threads;
     IncidentData incident;
     incident.Date = incident.Time = std::time(nullptr);
@@ -164,7 +115,7 @@ bool RunArchiveStage(const fs::path& work, const fs::path& logs, const std::stri
         if (e.path().stem() == fs::path(archiveName).stem()) fs::remove(e.path(), ec);
     QuietFrontEnd frontEnd;
     archive::JobFiles files;
-    files.TextFiles.clear();  // the benchmark packs logs only
+    files.TextFiles.clear();  // the benchmark packs the set's files only
     return !archive::BuildArchive(settings, &incident, spanned, archiveName, &frontEnd, files);
 }
 
@@ -201,9 +152,9 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 
-// Sum of the compressed sizes of the entries whose name ends in ".log", from
-// the central directory of a plain archive without ZIP64 sizes or comment.
-std::uint64_t CompressedLogBytes(const fs::path& zip) {
+// Sum of the compressed sizes of the entries, from the central directory of
+// a plain archive without ZIP64 sizes or comment.
+std::uint64_t CompressedBytes(const fs::path& zip) {
     std::FILE* f = std::fopen(zip.c_str(), "rb");
     if (f == nullptr) return 0;
     std::string bytes(fs::file_size(zip), '\0');
@@ -217,8 +168,7 @@ std::uint64_t CompressedLogBytes(const fs::path& zip) {
         const std::size_t nameLength = Le16(bytes, cd + 28);
         const std::size_t extra = Le16(bytes, cd + 30);
         const std::size_t comment = Le16(bytes, cd + 32);
-        const std::string name = bytes.substr(cd + 46, nameLength);
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0) total += Le32(bytes, cd + 20);
+        total += Le32(bytes, cd + 20);
         cd += 46 + nameLength + extra + comment;
     }
     return total;
@@ -257,27 +207,83 @@ void Print(const std::string& label, const RunResult& r, double megabytes, std::
                 r.Ok ? "" : "  FAILED");
 }
 
-struct Figures {
-    RunResult Stage;
-    RunResult Pigz;
+double LoadAverage() {
+    double load = 0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// One set of files packed by the stage and by pigz for each thread count.
+struct FileSet {
+    std::string Name;
+    fs::path Dir;
+    std::string Pattern;
+    std::vector<std::string> Names;  // relative to Dir
+    double Megabytes = 0;
 };
 
-}  // namespace
+struct SetFigures {
+    std::vector<double> StageToPigz;
+    std::uint64_t StageBytes = 0;
+    std::uint64_t OneStreamBytes = 0;
+    long PeakKiB = 0;
+    bool Ok = true;
+};
 
-int main(int argc, char** argv) {
-    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-    const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 220;
-    const std::size_t largeMegabytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 2000;
-    const fs::path work = fs::absolute(base / ("casewright-bench-archive-" + std::to_string(getpid())));
-    const fs::path logs = work / "logs";
-    fs::create_directories(logs);
-    fs::create_directories(work / "reports");
-    const unsigned all = archive::CompressionThreadsFor(0);
+SetFigures Compare(const fs::path& work, const FileSet& set, const std::vector<int>& counts) {
+    SetFigures figures;
+    std::printf("\n%s: %zu files, %.1f MB\n", set.Name.c_str(), set.Names.size(), set.Megabytes);
+    std::string first;
+    for (int threads : counts) {
+        std::printf("%d thread%s (load average %.1f):\n", threads, threads == 1 ? "" : "s", LoadAverage());
+        const std::string name = set.Name + std::to_string(threads) + ".zip";
+        const RunResult stage = Best([&] { return RunArchiveStage(work, set.Dir, set.Pattern, name, threads, false); });
+        const fs::path zip = work / "reports" / name;
+        Print("archive stage", stage, set.Megabytes, fs::exists(zip) ? fs::file_size(zip) : 0);
+        figures.PeakKiB = std::max(figures.PeakKiB, stage.PeakKiB);
+        const fs::path gz = work / ("pigz" + std::to_string(threads) + ".gz");
+        std::vector<std::string> args = {"pigz", "-9", "-p", std::to_string(threads), "-c"};
+        args.insert(args.end(), set.Names.begin(), set.Names.end());
+        const RunResult pigz = Best([&] { return RunCommand(args, set.Dir, gz.string()); });
+        Print("pigz -9 -p " + std::to_string(threads), pigz, set.Megabytes, fs::exists(gz) ? fs::file_size(gz) : 0);
+        std::vector<std::string> niced = {"nice", "-n", "5"};
+        niced.insert(niced.end(), args.begin(), args.end());
+        const RunResult nicePigz = Best([&] { return RunCommand(niced, set.Dir, gz.string()); });
+        Print("nice -n 5 pigz -9 -p " + std::to_string(threads), nicePigz, set.Megabytes, fs::file_size(gz));
+        const double goal = set.Name == "logs" ? 0.5 : 0.3;
+        std::printf("  archive stage / pigz time: %.2f, at the same priority: %.2f (goal <= %.1f)\n",
+                    stage.Seconds / pigz.Seconds, stage.Seconds / nicePigz.Seconds, goal);
+        figures.StageToPigz.push_back(stage.Seconds / pigz.Seconds);
+        if (first.empty()) {
+            first = zip.string();
+            figures.StageBytes = CompressedBytes(zip);
+        } else {
+            const RunResult cmp = Measure([&] { return RunCommand({"cmp", "-s", first, zip.string()}, work, ""); });
+            if (!cmp.Ok) std::printf("  NOT byte-identical to the archive of %d thread\n", counts.front());
+            figures.Ok = figures.Ok && cmp.Ok;
+        }
+        figures.Ok = figures.Ok && stage.Ok && pigz.Ok;
+    }
+    const RunResult test = Measure([&] { return RunCommand({"unzip", "-tqq", first}, work, ""); });
+    std::vector<std::string> paths;
+    for (const auto& n : set.Names) paths.push_back((set.Dir / n).string());
+    figures.OneStreamBytes = OneStreamBytes(paths);
+    std::printf("%s compressed: %.3f MB in the archive, %.3f MB as one zlib-9 stream per file: %+.3f %% (goal <= 0)\n",
+                set.Name.c_str(), figures.StageBytes / 1e6, figures.OneStreamBytes / 1e6,
+                100.0 * (static_cast<double>(figures.StageBytes) / figures.OneStreamBytes - 1.0));
+    std::printf("archives of every thread count byte-identical: %s; unzip -tqq: %s; peak memory %ld KiB (goal <= %d)\n",
+                figures.Ok ? "yes" : "NO", test.Ok ? "ok" : "FAILED", figures.PeakKiB, 64 * 1024);
+    figures.Ok = figures.Ok && test.Ok;
+    return figures;
+}
 
-    // Many small logs, some of a few megabytes and a few large ones, as on a
-    // machine: about a sixth of the bytes in small files.
-    std::vector<std::string> files;
-    std::vector<std::string> names;
+// Many small logs, some of a few megabytes and a few large ones, as on a
+// machine: about a sixth of the bytes in small files.
+FileSet MakeLogs(const fs::path& logs, std::size_t megabytes) {
+    FileSet logSet{"logs", logs, "*.log", {}, 0};
     std::size_t total = 0;
     const std::size_t target = megabytes * 1000 * 1000;
     std::uint64_t rng = 88172645463325252ull;
@@ -294,56 +300,82 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "m%05d.log", i);
         const fs::path p = logs / name;
         WriteLog(p, size, static_cast<std::uint64_t>(i) + 1);
-        files.push_back(p.string());
-        names.push_back(name);
+        logSet.Names.push_back(name);
         total += fs::file_size(p);
     }
-    const double mb = static_cast<double>(total) / 1e6;
-    std::printf("bench_archive: %u processors, %zu log files, %.1f MB of text in %s\n", all, files.size(), mb,
-                logs.c_str());
-    std::string load;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        char text[128] = {};
-        if (std::fgets(text, sizeof text, f) != nullptr) load = text;
-        std::fclose(f);
-    }
-    std::printf("load average at the start (the machine is shared): %s", load.c_str());
+    logSet.Megabytes = static_cast<double>(total) / 1e6;
+    return logSet;
+}
 
-    std::vector<int> counts = {1, 2, static_cast<int>(all)};
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The parts on their own, for timing the stage as a whole process beside
+    // another command: the data, then one run of the stage.
+    if (argc >= 3 && std::string(argv[1]) == "--make-data") {
+        const fs::path dir = fs::absolute(argv[2]);
+        fs::create_directories(dir / "logs");
+        fs::create_directories(dir / "bin");
+        MakeLogs(dir / "logs", argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 220);
+        return benchdata::WriteBinaries(dir / "bin" / "libs.tar",
+                                        (argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 100) * 1000 * 1000)
+                   ? 0
+                   : 2;
+    }
+    if (argc == 5 && std::string(argv[1]) == "--stage") {
+        // --stage DIR PATTERN THREADS: the archive of DIR's files in DIR/../reports.
+        const fs::path dir = fs::absolute(argv[2]);
+        fs::create_directories(dir.parent_path() / "reports");
+        return RunArchiveStage(dir.parent_path(), dir, argv[3], "stage.zip", std::atoi(argv[4]), false) ? 0 : 1;
+    }
+    const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    const std::size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 220;
+    const std::size_t largeMegabytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 2000;
+    const std::size_t binaryMegabytes = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 100;
+    const fs::path work = fs::absolute(base / ("casewright-bench-archive-" + std::to_string(getpid())));
+    const fs::path logs = work / "logs";
+    fs::create_directories(logs);
+    fs::create_directories(work / "bin");
+    fs::create_directories(work / "reports");
+    const unsigned all = archive::CompressionThreadsFor(0);
+
+    FileSet logSet = MakeLogs(logs, megabytes);
+    const double mb = logSet.Megabytes;
+    const std::vector<std::string>& names = logSet.Names;
+    std::vector<std::string> files;
+    for (const auto& n : names) files.push_back((logs / n).string());
+
+    FileSet binSet{"binaries", work / "bin", "*", {"libs.tar"}, 0};
+    if (!benchdata::WriteBinaries(work / "bin" / "libs.tar", binaryMegabytes * 1000 * 1000)) {
+        std::fprintf(stderr, "bench_archive: no tar of the shared libraries\n");
+        return 2;
+    }
+    binSet.Megabytes = static_cast<double>(fs::file_size(work / "bin" / "libs.tar")) / 1e6;
+    std::printf("bench_archive: %u processors, %zu log files (%.1f MB of text), %.1f MB of shared libraries in %s\n",
+                all, files.size(), mb, binSet.Megabytes, work.c_str());
+    std::printf("load average at the start (the machine is shared): %.1f\n", LoadAverage());
+
+    std::vector<int> counts = {1, 2, 4, static_cast<int>(all)};
+    std::sort(counts.begin(), counts.end());
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-    std::vector<Figures> figures;
     bool ok = true;
-    std::uintmax_t ourLogBytes = 0;
-    for (int threads : counts) {
-        std::printf("\n%d thread%s:\n", threads, threads == 1 ? "" : "s");
-        const std::string name = "stage" + std::to_string(threads) + ".zip";
-        Figures f;
-        f.Stage = Best([&] { return RunArchiveStage(work, logs, name, threads, false); });
-        const fs::path zip = work / "reports" / name;
-        Print("archive stage", f.Stage, mb, fs::exists(zip) ? fs::file_size(zip) : 0);
-        if (threads == 1) ourLogBytes = CompressedLogBytes(zip);
-        const fs::path gz = work / ("pigz" + std::to_string(threads) + ".gz");
-        std::vector<std::string> args = {"pigz", "-9", "-p", std::to_string(threads), "-c"};
-        args.insert(args.end(), names.begin(), names.end());
-        f.Pigz = Best([&] { return RunCommand(args, logs, gz.string()); });
-        Print("pigz -9 -p " + std::to_string(threads), f.Pigz, mb, fs::exists(gz) ? fs::file_size(gz) : 0);
-        std::printf("  archive stage / pigz time: %.2f (goal <= 1.15)\n", f.Stage.Seconds / f.Pigz.Seconds);
-        if (threads > 1) {
-            // The stage's threads run below normal priority; on a busy machine
-            // pigz at the same priority is the fair comparison.
-            std::vector<std::string> niced = {"nice", "-n", "5"};
-            niced.insert(niced.end(), args.begin(), args.end());
-            const RunResult nicePigz = Best([&] { return RunCommand(niced, logs, gz.string()); });
-            Print("nice -n 5 pigz -9 -p " + std::to_string(threads), nicePigz, mb, fs::file_size(gz));
-            std::printf("  archive stage / pigz at the same priority: %.2f\n", f.Stage.Seconds / nicePigz.Seconds);
-        }
-        ok = ok && f.Stage.Ok && f.Pigz.Ok;
-        figures.push_back(f);
+    std::vector<SetFigures> sets;
+    for (const FileSet* set : {&logSet, &binSet}) {
+        sets.push_back(Compare(work, *set, counts));
+        ok = ok && sets.back().Ok;
+    }
+    std::printf("\nsummary, archive stage / pigz -9 time by thread count:\n");
+    const char* setNames[] = {"logs", "binaries"};
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        std::printf("  %-9s", setNames[s]);
+        for (std::size_t i = 0; i < counts.size(); ++i) std::printf("  %d: %.2f", counts[i], sets[s].StageToPigz[i]);
+        std::printf("   size vs zlib-9: %+.2f %%   peak %ld KiB\n",
+                    100.0 * (static_cast<double>(sets[s].StageBytes) / sets[s].OneStreamBytes - 1.0), sets[s].PeakKiB);
     }
 
     std::printf("\nspanned into 1,440,000-byte volumes, %u threads:\n", all);
     const RunResult spanned =
-        Measure([&] { return RunArchiveStage(work, logs, "spanned.zip", static_cast<int>(all), true); });
+        Measure([&] { return RunArchiveStage(work, logs, "*.log", "spanned.zip", static_cast<int>(all), true); });
     Print("archive stage, spanned", spanned, mb, SizeOfFiles(work / "reports", "spanned"));
     const fs::path reference = work / "reference.zip";
     std::vector<std::string> zipArgs = {"zip", "-9", "-q", "-X", reference.string()};
@@ -352,28 +384,13 @@ int main(int argc, char** argv) {
     std::printf("\none thread, for comparison:\n");
     Print("zip -9", zip, mb, fs::exists(reference) ? fs::file_size(reference) : 0);
 
-    const std::uint64_t oneStream = OneStreamBytes(files);
-    std::printf(
-        "\ncompressed logs: %.3f MB in the archive, %.3f MB as one zlib-9 stream per file: %+.3f %% "
-        "(goal <= +0.3 %%)\n",
-        ourLogBytes / 1e6, oneStream / 1e6, 100.0 * (static_cast<double>(ourLogBytes) / oneStream - 1.0));
-    // Same bytes for every thread count.
-    bool same = true;
-    const std::string first = (work / "reports" / "stage1.zip").string();
-    for (int threads : counts) {
-        const std::string other = (work / "reports" / ("stage" + std::to_string(threads) + ".zip")).string();
-        const RunResult cmp = Measure([&] { return RunCommand({"cmp", "-s", first, other}, work, ""); });
-        same = same && cmp.Ok;
-    }
-    std::printf("archives of 1, 2 and %u threads byte-identical: %s\n", all, same ? "yes" : "NO");
-    const RunResult test = Measure([&] { return RunCommand({"unzip", "-tqq", first}, work, ""); });
-    std::printf("unzip -tqq of the archive: %s\n", test.Ok ? "ok" : "FAILED");
-    ok = ok && spanned.Ok && zip.Ok && same && test.Ok;
+    ok = ok && spanned.Ok && zip.Ok;
 
     std::error_code ec;
     fs::remove_all(work / "reports", ec);
     fs::create_directories(work / "reports");
     fs::remove_all(logs, ec);
+    fs::remove_all(work / "bin", ec);
     for (const auto& e : fs::directory_iterator(work))
         if (e.is_regular_file()) fs::remove(e.path(), ec);
 
@@ -383,8 +400,8 @@ int main(int argc, char** argv) {
         WriteLog(big, largeMegabytes * 1000 * 1000, 4242);
         const double bigMb = static_cast<double>(fs::file_size(big)) / 1e6;
         std::printf("\none log of %.1f MB, %u threads:\n", bigMb, all);
-        const RunResult stage =
-            Best([&] { return RunArchiveStage(work, big.parent_path(), "big.zip", static_cast<int>(all), false); });
+        const RunResult stage = Best(
+            [&] { return RunArchiveStage(work, big.parent_path(), "*.log", "big.zip", static_cast<int>(all), false); });
         const fs::path bigZip = work / "reports" / "big.zip";
         Print("archive stage", stage, bigMb, fs::exists(bigZip) ? fs::file_size(bigZip) : 0);
         const fs::path gz = work / "big.gz";
@@ -393,7 +410,7 @@ int main(int argc, char** argv) {
                               gz.string());
         });
         Print("pigz -9 -p " + std::to_string(all), pigz, bigMb, fs::exists(gz) ? fs::file_size(gz) : 0);
-        std::printf("  archive stage / pigz time: %.2f (goal <= 1.20)\n", stage.Seconds / pigz.Seconds);
+        std::printf("  archive stage / pigz time: %.2f (goal <= 0.5)\n", stage.Seconds / pigz.Seconds);
         const RunResult nicePigz = Best([&] {
             return RunCommand({"nice", "-n", "5", "pigz", "-9", "-p", std::to_string(all), "-c", "machine.log"},
                               big.parent_path(), gz.string());

@@ -58,9 +58,9 @@ std::string Noise(std::size_t n, unsigned seed) {
     return s;
 }
 
-// Content of several blocks: log text, a stretch of noise that is repeated
-// right after a block boundary (reachable only through the dictionary) and
-// more text.
+// Content of several blocks: log text, a stretch of noise across a block
+// boundary that is repeated right after it (stored in one block, matched
+// within the next) and more text.
 std::string MixedContent() {
     const std::string noise = Noise(20000, 9);
     std::string s = LogLines(archive::kDeflateBlockSize - 10000, 2);
@@ -109,7 +109,7 @@ struct Joined {
 };
 
 // The content cut into blocks as the writer cuts it, through a pool of threads.
-Joined CompressInBlocks(const std::string& data, unsigned threads, bool primed = true) {
+Joined CompressInBlocks(const std::string& data, unsigned threads) {
     DeflatePool pool(threads);
     std::vector<DeflateBlock*> order;
     Joined joined;
@@ -128,10 +128,9 @@ Joined CompressInBlocks(const std::string& data, unsigned threads, bool primed =
         DeflateBlock* b;
         while ((b = pool.TryTake()) == nullptr) writeOldest();
         const std::size_t size = std::min(archive::kDeflateBlockSize, data.size() - at);
-        const std::size_t dict = primed ? std::min(at, archive::kDeflateDictionarySize) : 0;
-        b->Input.assign(data.begin() + static_cast<std::ptrdiff_t>(at - dict),
+        b->Input.assign(data.begin() + static_cast<std::ptrdiff_t>(at),
                         data.begin() + static_cast<std::ptrdiff_t>(at + size));
-        b->DictionarySize = dict;
+        b->DictionarySize = 0;
         b->Level = 9;
         at += size;
         b->Last = at == data.size();
@@ -161,14 +160,22 @@ TEST(ParallelDeflate, BlocksJoinIntoOneStreamWithTheSameBytesForAnyThreadCount) 
     }
 }
 
-TEST(ParallelDeflate, PrimedBlocksCompressAlmostAsWellAsOneStream) {
-    const std::string data = LogLines(4u << 20, 5);
-    const double single = static_cast<double>(OneStream(data, 9).size());
-    const double primed = static_cast<double>(CompressInBlocks(data, 4).Stream.size());
-    const double unprimed = static_cast<double>(CompressInBlocks(data, 4, false).Stream.size());
-    EXPECT_LT(primed / single, 1.003) << primed << " bytes against " << single << " in one stream";
-    // The dictionary is what makes the difference: without it the cuts cost clearly more.
-    EXPECT_GT(unprimed / primed, 1.01) << unprimed << " bytes without dictionaries";
+TEST(ParallelDeflate, BlocksCompressNoLargerThanOneZlibStreamAndNoiseIsStored) {
+    // Independent blocks lose the matches across the cuts; the engine's level
+    // makes up for them on logs.
+    const std::string logs = LogLines(4u << 20, 5);
+    const Joined blocks = CompressInBlocks(logs, 4);
+    const std::size_t single = OneStream(logs, 9).size();
+    EXPECT_LE(blocks.Stream.size(), single) << "against one zlib level-9 stream";
+    bool ended = false;
+    EXPECT_TRUE(SameBytes(InflateRaw(blocks.Stream, ended), logs));
+    EXPECT_TRUE(ended);
+    // Noise costs its stored blocks' headers (5 bytes in 65,535) and no more.
+    const std::string noise = Noise(3 * archive::kDeflateBlockSize + 1000, 12);
+    const Joined stored = CompressInBlocks(noise, 4);
+    EXPECT_EQ(stored.Stream.size(), noise.size() + 5 * ((noise.size() + 65534) / 65535) + 5 * 3);
+    EXPECT_TRUE(SameBytes(InflateRaw(stored.Stream, ended), noise));
+    EXPECT_TRUE(ended);
 }
 
 TEST(ParallelDeflate, EmptyAndEndingBlocks) {
@@ -182,10 +189,9 @@ TEST(ParallelDeflate, EmptyAndEndingBlocks) {
         ASSERT_NE(b, nullptr);
         const std::size_t at = std::min<std::size_t>(i * archive::kDeflateBlockSize, data.size());
         const std::size_t size = std::min(archive::kDeflateBlockSize, data.size() - at);
-        const std::size_t dict = std::min(at, archive::kDeflateDictionarySize);
-        b->Input.assign(data.begin() + static_cast<std::ptrdiff_t>(at - dict),
+        b->Input.assign(data.begin() + static_cast<std::ptrdiff_t>(at),
                         data.begin() + static_cast<std::ptrdiff_t>(at + size));
-        b->DictionarySize = dict;
+        b->DictionarySize = 0;
         b->Last = i == 2;
         pool.Submit(b);
         pool.Wait(b);
@@ -203,18 +209,21 @@ TEST(ParallelDeflate, BlocksInFlightAreBounded) {
         DeflatePool pool(threads);
         const unsigned expected = std::min(threads, archive::kMaxCompressionThreads);
         EXPECT_EQ(pool.RequestedThreads(), expected);
-        EXPECT_EQ(pool.Capacity(), 2u * expected + 2u);
+        EXPECT_EQ(pool.Capacity(), std::min<std::size_t>(2u * expected + 2u, archive::kMaxBlocksInFlight));
+        // Two blocks beyond those being compressed: one written, one read.
+        EXPECT_LE(pool.Threads(), pool.Capacity() - 2);
         std::vector<DeflateBlock*> taken;
         while (DeflateBlock* b = pool.TryTake()) taken.push_back(b);
         EXPECT_EQ(taken.size(), pool.Capacity());
         pool.GiveBack(taken.back());  // taken and never submitted
         EXPECT_NE(pool.TryTake(), nullptr);
     }
-    // At the largest count: blocks of input and output and one deflate state
-    // per thread stay well below 64 MiB.
-    const std::size_t perBlock = archive::kDeflateDictionarySize + 2 * archive::kDeflateBlockSize + 1024;
-    const std::size_t perThread = 300 * 1024;
-    EXPECT_LT((2 * 64 + 2) * perBlock + 64 * perThread, 64u << 20);
+    // At any count: blocks of input and output (a block and libdeflate's bound
+    // for it) and one engine per thread (a compressor of about 300 KiB, the
+    // sampler's 130 KiB, the walk's inflate state and buffer) stay below 64 MiB.
+    const std::size_t perBlock = archive::kDeflateBlockSize + archive::kDeflateBlockSize * 101 / 100 + 1024;
+    const std::size_t perThread = 640 * 1024;
+    EXPECT_LT(archive::kMaxBlocksInFlight * perBlock + (archive::kMaxBlocksInFlight - 2) * perThread, 64u << 20);
 }
 
 // ---------------------------------------------------------------------------
@@ -324,7 +333,9 @@ TEST_F(ParallelZipTest, FailureInTheMiddleOfAParallelEntryKeepsEveryCompletedEnt
     for (const char* name : {"one.log", "big.log", "two.log", "small1.log", "small2.log"})
         writer.QueueFile((dir / "src" / name).string(), 9, 0, [&turns, name] { turns.push_back(name); });
     {
-        archivetest::FileSizeLimit limit(before + 80000);  // one.log fits, big.log does not
+        // one.log fits (its data and headers), big.log does not.
+        const std::size_t oneLog = CompressInBlocks(ReadFile(dir / "src" / "one.log"), 1).Stream.size();
+        archivetest::FileSizeLimit limit(before + oneLog + 1000);
         EXPECT_THROW(writer.WriteQueued(), FileException);
     }
     EXPECT_EQ(turns.front(), "one.log");
@@ -345,9 +356,13 @@ TEST_F(ParallelZipTest, FailureInTheMiddleOfASpannedParallelEntryRemovesItsVolum
     // on when volume 4 cannot be created.
     const fs::path zip = dir / "out.zip";
     fs::create_directories(dir / "out.004");
+    const std::size_t oneLog = CompressInBlocks(ReadFile(dir / "src" / "one.log"), 1).Stream.size();
+    const std::size_t bigLog = CompressInBlocks(MixedContent(), 1).Stream.size();
+    const std::size_t volume = oneLog * 2 / 3;
+    ASSERT_GT(bigLog, 4 * volume);
     ZipWriter writer;
     writer.SetCompressionThreads(6);
-    writer.Open(zip.string(), true, 20000);
+    writer.Open(zip.string(), true, volume);
     writer.QueueFile((dir / "src" / "one.log").string(), 9, 0);
     writer.QueueFile((dir / "src" / "big.log").string(), 9, 0);
     writer.QueueFile((dir / "src" / "two.log").string(), 9, 0);
