@@ -13,9 +13,10 @@
 namespace archive {
 
 unsigned CompressionThreadsFor(std::int32_t configured) {
-    if (configured > 0) return std::min<unsigned>(static_cast<unsigned>(configured), kMaxCompressionThreads);
-    const unsigned processors = platform::UsableProcessorCount();
-    return std::clamp<unsigned>(processors, 1, kMaxCompressionThreads);
+    const unsigned asked = configured > 0
+                               ? std::min<unsigned>(static_cast<unsigned>(configured), kMaxCompressionThreads)
+                               : platform::UsableProcessorCount();
+    return std::clamp<unsigned>(asked, 1, kMaxRunningCompressionThreads);
 }
 
 // ---------------------------------------------------------------------------

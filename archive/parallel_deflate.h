@@ -38,9 +38,14 @@ constexpr unsigned kMaxCompressionThreads = 64;
 // threads). The pool starts no more threads than this leaves work for.
 constexpr std::size_t kMaxBlocksInFlight = 24;
 
+// The threads that compress at once at most: two of the blocks in flight are
+// being written and read, each of the others can keep a thread busy.
+constexpr unsigned kMaxRunningCompressionThreads = static_cast<unsigned>(kMaxBlocksInFlight) - 2;
+
 // The number of compressing threads for a configured value: a positive value
-// up to kMaxCompressionThreads, anything else one per processor the program
-// may run on (platform::UsableProcessorCount).
+// (a setting counts up to kMaxCompressionThreads), anything else one per
+// processor the program may run on (platform::UsableProcessorCount); never
+// more than kMaxRunningCompressionThreads, the number that can run.
 unsigned CompressionThreadsFor(std::int32_t configured);
 
 // One block of an entry's content and, once compressed, its part of the

@@ -444,7 +444,7 @@ TEST_F(SettingsCheck, SettingsAreShownAsRead) {
     EXPECT_EQ(lines[7], "SystemIntegrationRegistryPath=");
     EXPECT_EQ(lines[8], "AutoCloseAfterReportCompletion=3");
     EXPECT_EQ(lines[9], "CompressionThreads=200");
-    EXPECT_EQ(lines[10], "    64 threads compress the archive");
+    EXPECT_EQ(lines[10], "    22 threads compress the archive");
 
     // No Report.ini: the defaults, and a Reports directory that is there.
     fs::remove(site_ / "Report.ini");

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace {
 
 using archive::DeflateEngine;
@@ -198,8 +200,13 @@ TEST(DeflateEngine, TheSameBytesOnEveryBuild) {
 TEST(DeflateEngine, BothBuildsLinkTheSameLibdeflateVersion) {
 #ifdef CW_OTHER_BUILD_LIBDEFLATE_VERSION
     EXPECT_STREQ(archive::LibdeflateVersion(), CW_OTHER_BUILD_LIBDEFLATE_VERSION);
+#elif defined(_WIN32)
+    FAIL() << "the Linux build's libdeflate.h was not found (script/setup installs libdeflate-dev)";
 #else
-    GTEST_SKIP() << "the other build's libdeflate is not built (script/setup --windows builds it)";
+    // Without the Windows build's libdeflate there is no Windows build to compare
+    // with; when there is one, both builds make this comparison.
+    return testsupport::NotApplicable(testsupport::Reason::OtherBuildOnly,
+                                      "build/libdeflate-mingw is not built (script/setup --windows builds it)");
 #endif
 }
 

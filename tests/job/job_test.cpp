@@ -127,7 +127,7 @@ TEST_F(Settings, AutoCloseReadsLikeAtoi) {
 TEST_F(Settings, CompressionThreadsReadLikeAtoiAndMapToAThreadCount) {
     const unsigned perProcessor = archive::CompressionThreadsFor(0);
     ASSERT_GE(perProcessor, 1u);
-    ASSERT_LE(perProcessor, 64u);
+    ASSERT_LE(perProcessor, archive::kMaxRunningCompressionThreads);
     const struct {
         const char* Line;
         int Read;
@@ -136,8 +136,11 @@ TEST_F(Settings, CompressionThreadsReadLikeAtoiAndMapToAThreadCount) {
         {"CompressionThreads=1", 1, 1},
         {"CompressionThreads=4", 4, 4},
         {"compressionthreads = 7", 7, 7},
-        {"CompressionThreads=64", 64, 64},
-        {"CompressionThreads=65", 65, 64},
+        {"CompressionThreads=22", 22, 22},
+        // More than the blocks in flight leave work for: the threads that can run.
+        {"CompressionThreads=23", 23, 22},
+        {"CompressionThreads=64", 64, 22},
+        {"CompressionThreads=65", 65, 22},
         {"CompressionThreads=3abc", 3, 3},
         {"CompressionThreads=0", 0, perProcessor},
         {"CompressionThreads=-2", -2, perProcessor},
