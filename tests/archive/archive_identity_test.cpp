@@ -150,7 +150,7 @@ TEST_F(ArchiveIdentity, TheSampleSite) {
 TEST_F(ArchiveIdentity, AGeneratedSiteOfLogsBinariesAndIncompressibleFiles) {
     const fs::path site = dir.Path() / "site";
     WriteFile(site / "Logs" / "machine.log", Log(5500000, 1));
-    WriteFile(site / "Logs" / "block.log", Log(1u << 20, 2));  // exactly one block
+    WriteFile(site / "Logs" / "block.log", Log(1u << 20, 2));  // a whole number of blocks
     WriteFile(site / "Logs" / "empty.log", "");
     for (int i = 0; i < 12; ++i) WriteFile(site / "Logs" / ("small" + std::to_string(i) + ".log"), Log(700 * i, i));
     WriteFile(site / "Logs" / "old.log.gz", Gzip(Log(3000000, 3)));
