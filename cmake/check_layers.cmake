@@ -8,7 +8,7 @@
 #    top of platform/ (one per service) may be included, not those of its
 #    common/, linux/ and win32/ folders.
 # 2. Only the operating-system layer calls the operating system: a header
-#    in angle brackets other than those of the C and C++ libraries and zlib
+#    in angle brackets other than those of the C and C++ libraries, zlib and libdeflate
 #    (<windows.h>, <unistd.h>, <sys/...>, a toolkit's) may be included only in
 #    the places listed in _cw_os_places below.
 # 3. No cycles between modules. A module is a header with its .cpp
