@@ -260,7 +260,7 @@ int RunBatch(const CCasewrightApp& app, const BatchOptions& options, std::ostrea
     // A control program reads the report's name here instead of listing the
     // reports directory.
     const std::string& archiveName = document.GetLastArchiveName();
-    for (const std::string& file : archive::ReportFiles(archive::MakeArchivePath(document.ReportsDir, archiveName)))
+    for (const std::string& file : archive::ReportFiles(report::ArchivePath(document.ReportsDir, archiveName)))
         out << "Archive: " << platform::ShownName(AbsolutePath(file)) << "\n";
     out.flush();
     return outcome == CCasewrightDoc::ReportOutcome::Complete ? 0 : 3;

@@ -91,10 +91,6 @@ void AddAllFiles(ZipWriter& zip, const ReportSettings& settings, const IncidentD
 
 }  // namespace
 
-std::string MakeArchivePath(const std::string& reportsDir, const std::string& archiveName) {
-    return report::ArchivePath(reportsDir, archiveName);
-}
-
 std::vector<std::string> ReportFiles(const std::string& archivePath) {
     std::vector<std::string> files;
     if (!platform::PathExists(archivePath)) return files;
@@ -116,7 +112,7 @@ bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, 
     try {
         ZipWriter zip;
         zip.SetCompressionThreads(settings.CompressionThreads);
-        const std::string archivePath = MakeArchivePath(settings.ReportsDir, archiveName);
+        const std::string archivePath = report::ArchivePath(settings.ReportsDir, archiveName);
         bool created = false;
         std::string detail;
         try {

@@ -37,10 +37,6 @@ struct JobFiles {
 bool BuildArchive(const ReportSettings& settings, const IncidentData* incident, bool splitArchive,
                   const std::string& archiveName, IReportFrontEnd* frontEnd, const JobFiles& job = JobFiles());
 
-// Where BuildArchive creates the archive archiveName: in reportsDir, or in
-// the working directory when reportsDir is empty (report::ArchivePath).
-std::string MakeArchivePath(const std::string& reportsDir, const std::string& archiveName);
-
 // The files of the finished report at archivePath, in volume order: the
 // numbered volumes beside it ("000", "001", ...; none for a plain archive or
 // a split one that fitted into one volume), then archivePath itself. Empty

@@ -27,8 +27,6 @@
 namespace archive {
 
 constexpr std::size_t kDeflateBlockSize = kEngineBlockSize;
-// Blocks are compressed on their own: no content before a block primes it.
-constexpr std::size_t kDeflateDictionarySize = 0;
 constexpr unsigned kMaxCompressionThreads = 64;
 // The blocks in flight at most, whatever the thread count: each holds up to a
 // block of input and its output (at most a block and a few bytes), so that
@@ -51,22 +49,21 @@ unsigned CompressionThreadsFor(std::int32_t configured);
 // One block of an entry's content and, once compressed, its part of the
 // entry's deflate stream.
 struct DeflateBlock {
-    // Content before the block that the writer keeps (DictionarySize bytes,
-    // not compressed), then the block's data.
+    // The block's data: blocks are compressed on their own, no content
+    // before a block primes it.
     std::vector<std::uint8_t> Input;
-    std::size_t DictionarySize = 0;
     int Level = 9;      // the entry's deflate level (see EngineLevelFor)
     bool Last = false;  // ends the stream; otherwise a middle piece of it
 
     // Set by the compression.
     std::vector<std::uint8_t> Output;
-    std::uint32_t Crc = 0;  // CRC-32 of the data (without the dictionary)
+    std::uint32_t Crc = 0;  // CRC-32 of the data
     std::exception_ptr Error;
 
     std::size_t PoolSlot = 0;  // the pool's own bookkeeping
 
-    const std::uint8_t* Data() const { return Input.data() + DictionarySize; }
-    std::size_t DataSize() const { return Input.size() - DictionarySize; }
+    const std::uint8_t* Data() const { return Input.data(); }
+    std::size_t DataSize() const { return Input.size(); }
 };
 
 // The engine level for an entry's deflate level: 9 (the archive's) is the

@@ -87,7 +87,7 @@ void ReadAhead::Fill() {
         DeflateBlock* block = Pool().TryTake();
         if (block == nullptr) return;
         std::string reason;
-        if (!ReadContentBlock(*p.In, p.ContentSize, p.ReadSoFar, tail_, *block, reason)) {
+        if (!ReadContentBlock(*p.In, p.ContentSize, p.ReadSoFar, *block, reason)) {
             pool_->GiveBack(block);
             p.Error = std::make_exception_ptr(SourceException("cannot read", p.SourcePath, reason));
             p.SourceFailed = true;
@@ -139,7 +139,6 @@ void ReadAhead::Open(PendingEntry& p) {
         p.ContentSize = source.ContentSize();
         p.State = PendingEntry::Kind::File;
         p.AllRead = false;
-        tail_.clear();
     } catch (const SourceException&) {
         p.Error = std::current_exception();
         p.SourceFailed = true;
@@ -150,8 +149,8 @@ void ReadAhead::Open(PendingEntry& p) {
     }
 }
 
-bool ReadContentBlock(platform::InputFile& in, std::uint64_t contentSize, std::uint64_t& readSoFar,
-                      std::vector<std::uint8_t>& tail, DeflateBlock& block, std::string& reason) {
+bool ReadContentBlock(platform::InputFile& in, std::uint64_t contentSize, std::uint64_t& readSoFar, DeflateBlock& block,
+                      std::string& reason) {
     // The entry takes the bytes the file had when it was opened: a file
     // written faster than it is packed (or the archive itself, when a
     // pattern matches it) cannot make it endless. That holds for a size of 0
@@ -160,12 +159,10 @@ bool ReadContentBlock(platform::InputFile& in, std::uint64_t contentSize, std::u
     // content ends in it, so the cuts depend on the content alone.
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateBlockSize, contentSize - readSoFar));
-    block.DictionarySize = tail.size();
-    block.Input.resize(tail.size() + want);
-    std::copy(tail.begin(), tail.end(), block.Input.begin());
+    block.Input.resize(want);
     std::size_t got = 0;
     while (got < want) {
-        const long long n = in.Read(block.Input.data() + tail.size() + got, want - got);
+        const long long n = in.Read(block.Input.data() + got, want - got);
         if (n < 0) {
             reason = platform::SystemErrorText();
             return false;
@@ -173,11 +170,9 @@ bool ReadContentBlock(platform::InputFile& in, std::uint64_t contentSize, std::u
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    block.Input.resize(tail.size() + got);
+    block.Input.resize(got);
     readSoFar += got;
     block.Last = got < kDeflateBlockSize || readSoFar >= contentSize;
-    const std::size_t keep = std::min(block.Input.size(), kDeflateDictionarySize);
-    tail.assign(block.Input.end() - static_cast<std::ptrdiff_t>(keep), block.Input.end());
     return true;
 }
 

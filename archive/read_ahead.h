@@ -41,11 +41,11 @@ struct PendingEntry {
     bool SourceFailed = false;  // Error is a SourceException: the entry is left out, the rest goes on
 };
 
-// Reads the next block of an entry's content into block (the dictionary
-// from tail); false with block untouched but for its input on a read
-// error, whose reason then is the system's text for it.
-bool ReadContentBlock(platform::InputFile& in, std::uint64_t contentSize, std::uint64_t& readSoFar,
-                      std::vector<std::uint8_t>& tail, DeflateBlock& block, std::string& reason);
+// Reads the next block of an entry's content into block; false with block
+// untouched but for its input on a read error, whose reason then is the
+// system's text for it.
+bool ReadContentBlock(platform::InputFile& in, std::uint64_t contentSize, std::uint64_t& readSoFar, DeflateBlock& block,
+                      std::string& reason);
 
 class ReadAhead {
 public:
@@ -96,8 +96,7 @@ private:
     unsigned threads_ = 0;
     std::unique_ptr<DeflatePool> pool_;
     std::deque<PendingEntry> queue_;
-    std::size_t readNext_ = 0;        // index in queue_ of the first entry not read to its end
-    std::vector<std::uint8_t> tail_;  // the last 32 KiB read of the entry being read
+    std::size_t readNext_ = 0;  // index in queue_ of the first entry not read to its end
 };
 
 }  // namespace archive

@@ -234,12 +234,11 @@ void ZipWriter::RewriteWithZip64(Pending& p, Entry& e) {
     BlockDeflater deflater;
     DeflateBlock block;
     block.Level = p.Level;
-    std::vector<std::uint8_t> tail;
     std::uint64_t readSoFar = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     std::string reason;
     do {
-        if (!ReadContentBlock(*p.In, p.ContentSize, readSoFar, tail, block, reason))
+        if (!ReadContentBlock(*p.In, p.ContentSize, readSoFar, block, reason))
             throw SourceException("cannot read", p.SourcePath, reason);
         deflater.Compress(block);
         e.UncompressedSize += block.DataSize();

@@ -50,6 +50,26 @@ inline std::vector<std::string> VolumeFiles(const std::filesystem::path& zip) {
 // A path as one argument for the host's shell (testsupport::RunHost).
 inline std::string ShellQuote(const std::filesystem::path& p) { return testsupport::ShQuote(testsupport::HostPath(p)); }
 
+// Joins the volumes with Info-ZIP (which reads them as a split archive named
+// .z01, .z02, ..., .zip) into one ordinary archive, dir/joined.zip.
+inline std::filesystem::path JoinVolumes(const testsupport::TempDir& dir, const std::vector<std::string>& volumes) {
+    namespace fs = std::filesystem;
+    const fs::path split = dir / "split";
+    fs::create_directories(split);
+    for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
+        char ext[32];
+        std::snprintf(ext, sizeof ext, ".z%.2zu", i + 1);
+        fs::copy_file(volumes[i], split / (std::string("s") + ext), fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(volumes.back(), split / "s.zip", fs::copy_options::overwrite_existing);
+    const fs::path joined = dir / "joined.zip";
+    std::string out;
+    const int rc =
+        testsupport::RunHost("zip -q -s 0 " + ShellQuote(split / "s.zip") + " --out " + ShellQuote(joined), &out);
+    EXPECT_EQ(rc, 0) << out;
+    return joined;
+}
+
 // One entry's content as Info-ZIP's unzip extracts it (quicker than Python
 // where a test reads many entries).
 inline std::string Unzipped(const std::filesystem::path& zip, const std::string& name) {

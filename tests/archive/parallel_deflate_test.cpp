@@ -130,7 +130,6 @@ Joined CompressInBlocks(const std::string& data, unsigned threads) {
         const std::size_t size = std::min(archive::kDeflateBlockSize, data.size() - at);
         b->Input.assign(data.begin() + static_cast<std::ptrdiff_t>(at),
                         data.begin() + static_cast<std::ptrdiff_t>(at + size));
-        b->DictionarySize = 0;
         b->Level = 9;
         at += size;
         b->Last = at == data.size();
@@ -191,7 +190,6 @@ TEST(ParallelDeflate, EmptyAndEndingBlocks) {
         const std::size_t size = std::min(archive::kDeflateBlockSize, data.size() - at);
         b->Input.assign(data.begin() + static_cast<std::ptrdiff_t>(at),
                         data.begin() + static_cast<std::ptrdiff_t>(at + size));
-        b->DictionarySize = 0;
         b->Last = i == 2;
         pool.Submit(b);
         pool.Wait(b);

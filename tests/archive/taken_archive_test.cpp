@@ -98,21 +98,7 @@ protected:
             volumes.push_back(Zip().string());
             const auto a = ziptest::Inspect(volumes);
             ASSERT_TRUE(a.Ok) << a.Error;
-            // Info-ZIP joins the volumes, read as .z01, .z02, ..., .zip.
-            const fs::path split = dir / "split";
-            fs::create_directories(split);
-            for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
-                char ext[32];
-                std::snprintf(ext, sizeof ext, ".z%.2zu", i + 1);
-                fs::copy_file(volumes[i], split / (std::string("s") + ext), fs::copy_options::overwrite_existing);
-            }
-            fs::copy_file(volumes.back(), split / "s.zip", fs::copy_options::overwrite_existing);
-            readable = dir / "joined.zip";
-            std::string out;
-            ASSERT_EQ(testsupport::RunHost(
-                          "zip -q -s 0 " + ShellQuote(split / "s.zip") + " --out " + ShellQuote(readable), &out),
-                      0)
-                << out;
+            readable = archivetest::JoinVolumes(dir, volumes);
         }
         const auto check = CheckArchive(readable);
         ASSERT_TRUE(check.Ok) << check.Log;

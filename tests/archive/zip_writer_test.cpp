@@ -29,6 +29,7 @@ namespace {
 using archive::FileException;
 using archive::ZipException;
 using archive::ZipWriter;
+using archivetest::JoinVolumes;
 using archivetest::SameBytes;
 using archivetest::ShellQuote;
 using archivetest::Stored;
@@ -59,25 +60,6 @@ std::string LogText(std::size_t n) {
 
 std::uint32_t Crc(const std::string& s) {
     return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
-
-// Joins the volumes with Info-ZIP (which reads them as a split archive named
-// .z01, .z02, ..., .zip) into one ordinary archive.
-fs::path JoinVolumes(const TempDir& dir, const std::vector<std::string>& volumes) {
-    const fs::path split = dir / "split";
-    fs::create_directories(split);
-    for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
-        char ext[32];
-        std::snprintf(ext, sizeof ext, ".z%.2zu", i + 1);
-        fs::copy_file(volumes[i], split / (std::string("s") + ext), fs::copy_options::overwrite_existing);
-    }
-    fs::copy_file(volumes.back(), split / "s.zip", fs::copy_options::overwrite_existing);
-    const fs::path joined = dir / "joined.zip";
-    std::string out;
-    const int rc =
-        testsupport::RunHost("zip -q -s 0 " + ShellQuote(split / "s.zip") + " --out " + ShellQuote(joined), &out);
-    EXPECT_EQ(rc, 0) << out;
-    return joined;
 }
 
 class ZipWriterTest : public ::testing::Test {
