@@ -49,8 +49,14 @@ public:
         si.hStdError = out;
         const std::string exe = ProgramPath();
         std::string commandLine = "\"" + exe + "\" " + arguments;
-        Started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 dir.string().c_str(), &si, &Info) != FALSE;
+        // Right after another wine program has ended, wine now and then
+        // refuses a start once; what the tests look at begins after it.
+        for (int attempt = 0; attempt < 3 && !Started; ++attempt) {
+            if (attempt > 0) Sleep(500);
+            Started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     dir.string().c_str(), &si, &Info) != FALSE;
+            if (!Started) StartError = GetLastError();
+        }
         if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     }
     ~Program() {
@@ -66,6 +72,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     bool IsStarted() const { return Started; }
+    DWORD StartErrorCode() const { return StartError; }
     DWORD Id() const { return Info.dwProcessId; }
     bool Running() const { return Started && WaitForSingleObject(Info.hProcess, 0) == WAIT_TIMEOUT; }
     // The exit code, or STILL_ACTIVE when it has not ended in time.
@@ -86,6 +93,7 @@ private:
     path OutFile;
     PROCESS_INFORMATION Info{};
     bool Started = false;
+    DWORD StartError = 0;  // GetLastError of the last refused start
 };
 
 struct Search {
@@ -157,7 +165,7 @@ TEST_F(ProgramTest, ClosingTheWindowDuringAReportEndsTheProgramAfterTheReport) {
         testsupport::fs::create_directories(Dir / "Reports");
         WriteSlowSite(Dir.Path());
         Program program("/e=E-CLOSE", Dir.Path());
-        ASSERT_TRUE(program.IsStarted()) << ProgramPath();
+        ASSERT_TRUE(program.IsStarted()) << ProgramPath() << ": error " << program.StartErrorCode();
         const HWND frame = WaitForWindow(program, "Casewright.MainFrame");
         ASSERT_NE(frame, nullptr) << program.Output();
         const HWND form = FindWindowExA(frame, nullptr, "#32770", nullptr);
